@@ -1,0 +1,77 @@
+#include "EngineState.h"
+
+#include <cstring>
+
+namespace drelix {
+
+namespace {
+bool HasBuffer(const TIppiImage& image, std::int32_t width, std::int32_t height) {
+  return image.data != nullptr && image.layout == Rgb8 && image.width == width &&
+         image.height == height && image.roiSize.width == width &&
+         image.roiSize.height == height && image.step == RowStride(width, Rgb8);
+}
+}  // namespace
+
+void EngineState::MarkSlotBlack(int k, std::int32_t width, std::int32_t height, bool keepBuffer) {
+  pendingBlack[k] = PendingBlack{true, width, height};
+  if (!keepBuffer) frameStore[k]->FreeData();
+}
+
+TIppiImage& EngineState::Slot(int k) {
+  TIppiImage& image = *frameStore[k];
+  if (pendingBlack[k].pending) {
+    if (HasBuffer(image, pendingBlack[k].width, pendingBlack[k].height)) {
+      std::memset(image.data, 0, image.BufferSize());
+    } else {
+      image.layout = Rgb8;
+      image.Allocate(pendingBlack[k].width, pendingBlack[k].height);
+    }
+    pendingBlack[k].pending = false;
+  }
+  return image;
+}
+
+TIppiImage& EngineState::SlotForOverwrite(int k) {
+  TIppiImage& image = *frameStore[k];
+  if (pendingBlack[k].pending && HasBuffer(image, pendingBlack[k].width, pendingBlack[k].height)) {
+    // Row tails are never written, so they are still zero.
+    pendingBlack[k].pending = false;
+    return image;
+  }
+  return Slot(k);
+}
+
+void EngineState::DeleteFrameStore() {
+  for (int k = 0; k < kFrameStoreSlots; ++k) {
+    delete frameStore[k];
+    frameStore[k] = nullptr;
+    pendingBlack[k] = PendingBlack{};
+  }
+}
+
+void EngineState::ResetToLoaded() {
+  DeleteFrameStore();
+  accumulator.FreeData();
+  accumulator.width = accumulator.height = 0;
+  accumulator.roiSize = ImageSize{0, 0};
+  accumulator.step = 0;
+  accumulator.layout = Rgb8;
+  trailWeight = zoomFactor = zoomCenterX = zoomCenterY = 0;
+  trailCount = 0;
+  trailStep = 0;
+  nextTrailStep = 0;
+  trailOffsets.fill(0);
+  currentFrame = previousFrame = frameCount = 0;
+  frameWidth = frameHeight = 0;
+  started = false;
+  configured = false;
+}
+
+namespace {
+// Constructed by the library's static initialisation, before any export runs.
+EngineState processState;
+}  // namespace
+
+EngineState& Engine() { return processState; }
+
+}  // namespace drelix

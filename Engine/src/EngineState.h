@@ -1,0 +1,68 @@
+// The engine's process-wide state: the frame store, the running composite and
+// the trail values, shared by every instance of the effect.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "IppiImage.h"
+
+namespace drelix {
+
+constexpr int kFrameStoreSlots = 101;
+
+struct EngineState {
+  // Slot 0: the current frame, then the result; slot k: trail frame k.
+  std::array<TIppiImage*, kFrameStoreSlots> frameStore{};
+  // The running composite, source of the zoomed term of every blend.
+  TIppiImage accumulator{Rgb8};
+
+  float trailWeight = 0;
+  float zoomFactor = 0;
+  float zoomCenterX = 0;
+  float zoomCenterY = 0;
+  std::int32_t trailCount = 0;
+  float trailStep = 0;
+  std::int8_t nextTrailStep = 0;
+  std::array<std::int32_t, kFrameStoreSlots> trailOffsets{};
+  std::int32_t currentFrame = 0;
+  std::int32_t previousFrame = 0;
+  std::int32_t frameCount = 0;
+  std::int32_t frameWidth = 0;
+  std::int32_t frameHeight = 0;
+
+  // A slot marked black holds width x height zero pixels by definition; its
+  // buffer is only made when a trail pass needs it, so in-order playback
+  // keeps no trail buffers at all.
+  struct PendingBlack {
+    bool pending = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+  };
+  std::array<PendingBlack, kFrameStoreSlots> pendingBlack{};
+
+  // True between Filter_InitPlugin and Filter_FinalizePlugin.
+  bool started = false;
+  // True while the last Filter_SetParameters succeeded: frames are only
+  // composited into images that were completely prepared.
+  bool configured = false;
+
+  // Marks slot k black at width x height. Its buffer is kept for reuse when
+  // keepBuffer is set, else given back.
+  void MarkSlotBlack(int k, std::int32_t width, std::int32_t height, bool keepBuffer);
+  // Slot k with its pixels: a slot marked black is made black now.
+  TIppiImage& Slot(int k);
+  // Slot k at its marked size for a caller that writes every pixel: a kept
+  // buffer of the right size is handed over without clearing it.
+  TIppiImage& SlotForOverwrite(int k);
+
+  // Deletes the frame store's images and clears the slots.
+  void DeleteFrameStore();
+  // Back to the state right after the library was loaded.
+  void ResetToLoaded();
+};
+
+// The one state of this process.
+EngineState& Engine();
+
+}  // namespace drelix

@@ -1,0 +1,188 @@
+// Filter_ProcessFrame: one frame composited with its trail of earlier frames.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "BlendZoomed.h"
+#include "EngineState.h"
+#include "HostFrameConversion.h"
+#include "NumericConversions.h"
+#include "TamsorDrelixLiteLib.h"
+
+namespace drelix {
+
+namespace {
+
+struct FrameCallbacks {
+  GetSourceFrameFunc getSourceFrame;
+  ReleaseSourceFrameFunc releaseSourceFrame;
+  GetFrameParametersFunc getFrameParameters;
+  void* userData;
+};
+
+// Where "the running composite becomes a whole copy of an image that is not
+// used again before it is overwritten", handing over the buffer is the same
+// copy without moving a byte.
+void SwapBuffers(TIppiImage& a, TIppiImage& b) {
+  std::swap(a.data, b.data);
+  std::swap(a.width, b.width);
+  std::swap(a.height, b.height);
+  std::swap(a.roiSize, b.roiSize);
+  std::swap(a.step, b.step);
+  std::swap(a.layout, b.layout);
+}
+
+BlendValues StoredBlendValues(const EngineState& engine) {
+  return BlendValues{engine.trailWeight, engine.zoomFactor, engine.zoomCenterX, engine.zoomCenterY};
+}
+
+// Copies the overlap of a fetched frame into a black slot; the rest stays
+// black. A negative reported size counts as no pixels.
+void CopyFetchedFrame(const void* pixels, std::int32_t rowBytes, std::int32_t reportedWidth,
+                      std::int32_t reportedHeight, const EngineState& engine, TIppiImage& slot) {
+  const int width = std::min(std::max(reportedWidth, 0), engine.frameWidth);
+  const int height = std::min(std::max(reportedHeight, 0), engine.frameHeight);
+  HostToRgb(HostFrameView{pixels, rowBytes}, width, height, slot);
+}
+
+void FetchCurrentTime(const FrameCallbacks& callbacks) {
+  int width = 0, height = 0, rowBytes = 0;
+  void* pixels = nullptr;
+  void* handle = nullptr;
+  if (callbacks.getSourceFrame(callbacks.userData, 0, &width, &height, &rowBytes, &pixels,
+                               &handle) != -1) {
+    callbacks.releaseSourceFrame(callbacks.userData, handle);
+  }
+}
+
+// The trail frame k is fetched at its offset clamped into the layer's range;
+// the lower bound, frame 0, wins when the two cross.
+std::int32_t ClampedTrailOffset(const EngineState& engine, int k) {
+  const std::int64_t upper =
+      static_cast<std::int64_t>(engine.frameCount) - engine.currentFrame - 1;
+  const std::int64_t lower = -static_cast<std::int64_t>(engine.currentFrame);
+  const std::int64_t offset =
+      std::max(lower, std::min(static_cast<std::int64_t>(engine.trailOffsets[k]), upper));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, INT32_MIN, INT32_MAX));
+}
+
+void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
+  for (int k = 1; k <= engine.trailCount; ++k) {
+    int width = engine.frameWidth, height = engine.frameHeight, rowBytes = 0;
+    void* pixels = nullptr;
+    void* handle = nullptr;
+    const int result = callbacks.getSourceFrame(callbacks.userData, ClampedTrailOffset(engine, k),
+                                                &width, &height, &rowBytes, &pixels, &handle);
+    if (result == -1) continue;
+    if (pixels != nullptr) {
+      CopyFetchedFrame(pixels, rowBytes, width, height, engine, engine.Slot(k));
+    }
+    callbacks.releaseSourceFrame(callbacks.userData, handle);
+  }
+}
+
+void FeedbackPass(EngineState& engine) {
+  TIppiImage& current = engine.Slot(0);
+  BlendZoomed(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
+              StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false});
+  SwapBuffers(engine.accumulator, current);
+}
+
+void TrailPass(EngineState& engine, const FrameCallbacks& callbacks) {
+  FetchTrailFrames(engine, callbacks);
+  for (int k = engine.trailCount; k >= 0; --k) {
+    float intensity = 0, zoomIntensity = 0, centerXFixed = 0, centerYFixed = 0;
+    callbacks.getFrameParameters(callbacks.userData, -k, &intensity, &zoomIntensity, &centerXFixed,
+                                 &centerYFixed);
+    const BlendValues values =
+        DeriveBlendValues(intensity, zoomIntensity, centerXFixed, centerYFixed);
+    engine.trailWeight = values.trailWeight;
+    engine.zoomFactor = values.zoomFactor;
+    engine.zoomCenterX = values.zoomCenterX;
+    engine.zoomCenterY = values.zoomCenterY;
+
+    TIppiImage& trailFrame = engine.Slot(k);
+    BlendZoomed(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
+                BlendOptions{BlendPrecision::Double, true});
+    SwapBuffers(engine.accumulator, trailFrame);
+  }
+  // The result is the running composite; slot 0 is only needed again when the
+  // self-blends follow, and they start from it.
+}
+
+void SelfBlendPass(EngineState& engine) {
+  TIppiImage& result = *engine.frameStore[0];
+  result.Assign(engine.accumulator);
+  const BlendValues values = StoredBlendValues(engine);
+  for (int repetition = 0; repetition <= engine.trailCount; ++repetition) {
+    BlendZoomed(result, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
+                BlendOptions{BlendPrecision::Double, false});
+    engine.accumulator.Assign(result);
+  }
+}
+
+int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outRowBytes,
+                 const FrameCallbacks& callbacks, int currentFrame, int frameCount) {
+  EngineState& engine = Engine();
+
+  // Intake straight into slot 0, which the frame overwrites whole.
+  engine.MarkSlotBlack(0, engine.frameWidth, engine.frameHeight, true);
+  TIppiImage& current = engine.SlotForOverwrite(0);
+  HostToRgb(HostFrameView{inPixels, inRowBytes}, engine.frameWidth, engine.frameHeight, current);
+
+  engine.currentFrame = currentFrame;
+  engine.frameCount = frameCount;
+  for (int k = 0; k <= engine.trailCount; ++k) {
+    engine.trailOffsets[k] = TruncToInt32(static_cast<double>(k) * engine.trailStep);
+  }
+
+  FetchCurrentTime(callbacks);
+
+  // Frame 1 restarts the running composite from the input.
+  if (engine.currentFrame == 1) engine.accumulator.Assign(current);
+
+  const bool followsPrevious =
+      static_cast<std::int64_t>(engine.currentFrame) ==
+      static_cast<std::int64_t>(engine.previousFrame) + 1;
+  if (engine.trailStep == -1.0f && followsPrevious) {
+    FeedbackPass(engine);
+  } else {
+    TrailPass(engine, callbacks);
+    if (engine.trailStep == 0.0f) SelfBlendPass(engine);
+  }
+
+  // The running composite now holds the result.
+  RgbToHost(engine.accumulator, engine.frameWidth, engine.frameHeight, outPixels, outRowBytes);
+  engine.previousFrame = engine.currentFrame;
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace drelix
+
+extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes,
+                                   int outRowBytes, int width, int height,
+                                   GetSourceFrameFunc getSourceFrame,
+                                   ReleaseSourceFrameFunc releaseSourceFrame,
+                                   GetFrameParametersFunc getFrameParameters, void* userData,
+                                   int currentFrame, int frameCount) {
+  drelix::EngineState& engine = drelix::Engine();
+  if (!engine.started || !engine.configured) return -1;
+  if (width != engine.frameWidth || height != engine.frameHeight) return -1;
+  if (inPixels == nullptr || outPixels == nullptr || getSourceFrame == nullptr ||
+      releaseSourceFrame == nullptr || getFrameParameters == nullptr) {
+    return -1;
+  }
+  try {
+    const drelix::FrameCallbacks callbacks{getSourceFrame, releaseSourceFrame, getFrameParameters,
+                                           userData};
+    return drelix::ProcessFrame(inPixels, outPixels, inRowBytes, outRowBytes, callbacks,
+                                currentFrame, frameCount);
+  } catch (...) {
+    // Images may be half made: no frame is composited until the next
+    // successful Filter_SetParameters.
+    engine.configured = false;
+    return -1;
+  }
+}

@@ -1,0 +1,30 @@
+// Moves pixels between host frames (4 bytes: alpha, red, green, blue) and
+// Rgb8 engine images. Host row r starts at pixels + trunc(r * rowBytes / 4) * 4,
+// so a negative stride walks the host buffer backwards.
+#pragma once
+
+#include <cstdint>
+
+#include "IppiImage.h"
+
+namespace drelix {
+
+struct HostFrameView {
+  const void* pixels;
+  std::int32_t rowBytes;
+};
+
+// Byte offset of host row r from the frame's pixels.
+inline std::int64_t HostRowOffset(std::int32_t row, std::int32_t rowBytes) {
+  return static_cast<std::int64_t>(row) * rowBytes / 4 * 4;
+}
+
+// Writes the red, green and blue of width x height host pixels into memory
+// rows 0..height-1 of image, which holds at least that many pixels.
+void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image);
+
+// Writes width x height host pixels as 255, red, green, blue from the image.
+// Pixels the image does not hold are written black.
+void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std::int32_t rowBytes);
+
+}  // namespace drelix

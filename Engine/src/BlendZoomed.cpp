@@ -1,65 +1,90 @@
 #include "BlendZoomed.h"
 
-#include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "BlendKernels.h"
 #include "NumericConversions.h"
 
 namespace drelix {
 
 namespace {
 
-// The blend of a source byte g and a target byte t depends on nothing else
-// once the weight is fixed, so a table filled with the very expression is
-// exact by construction. Index: g * 256 + t.
-using BlendTable = std::array<std::uint8_t, 256 * 256>;
+// A source column depends only on the target column, so the columns are
+// mapped once per blend: runs of target columns that have a source column,
+// and within them segments whose source columns are consecutive, so a row's
+// source pixels are gathered with a few block moves.
+struct ColumnPlan {
+  struct Run {
+    int x;
+    int length;
+    bool contiguous;  // one segment: the source pixels can be read in place
+    int sourceX;      // first source column when contiguous
+  };
+  struct Segment {
+    int x;
+    int length;
+    int sourceX;
+    std::size_t run;
+  };
+  std::vector<Run> runs;
+  std::vector<Segment> segments;
+};
 
-void FillBlendTable(BlendTable& table, float weight, BlendPrecision precision) {
-  const double w = weight;
-  const double oneMinusW = 1.0 - w;
-  for (int g = 0; g < 256; ++g) {
-    for (int t = 0; t < 256; ++t) {
-      double v;
-      if (precision == BlendPrecision::Double) {
-        v = oneMinusW * g + w * t;
-      } else {
-        v = static_cast<double>(RoundToFloat(oneMinusW * g)) +
-            static_cast<double>(RoundToFloat(w * t));
-      }
-      table[static_cast<std::size_t>(g * 256 + t)] = LowByte(TruncToInt32(v));
-    }
-  }
+std::int32_t SourceColumn(int x, double zoom, double centerX) {
+  const float dx = RoundToFloat(static_cast<double>(x) - centerX);
+  const float offset = RoundToFloat(-static_cast<double>(dx) * zoom);
+  return TruncToInt32(static_cast<double>(x) + offset);
 }
 
-// Source column for each target column, or -1 where it lies outside the frame
-// or the source: a column depends only on x.
-void FillSourceColumns(std::vector<std::int32_t>& columns, int frameWidth, int sourceWidth,
-                       double zoom, double centerX) {
-  columns.resize(static_cast<std::size_t>(frameWidth));
+void PlanColumns(ColumnPlan& plan, int frameWidth, int sourceWidth, double zoom, double centerX) {
+  plan.runs.clear();
+  plan.segments.clear();
+  int previous = -2;
   for (int x = 0; x < frameWidth; ++x) {
-    const float dx = RoundToFloat(static_cast<double>(x) - centerX);
-    const float offset = RoundToFloat(-static_cast<double>(dx) * zoom);
-    const std::int32_t sx = TruncToInt32(static_cast<double>(x) + offset);
-    const bool inside = sx >= 0 && sx <= frameWidth - 1 && sx < sourceWidth;
-    columns[static_cast<std::size_t>(x)] = inside ? sx : -1;
+    const std::int32_t sx = SourceColumn(x, zoom, centerX);
+    if (sx < 0 || sx > frameWidth - 1 || sx >= sourceWidth) {
+      previous = -2;
+      continue;
+    }
+    if (previous == -2) {
+      plan.runs.push_back({x, 0, true, sx});
+      plan.segments.push_back({x, 0, sx, plan.runs.size() - 1});
+    } else if (sx != previous + 1) {
+      plan.runs.back().contiguous = false;
+      plan.segments.push_back({x, 0, sx, plan.runs.size() - 1});
+    }
+    ++plan.runs.back().length;
+    ++plan.segments.back().length;
+    previous = sx;
   }
+  // Contiguous runs read the source in place and need no gathering.
+  std::vector<ColumnPlan::Segment> toGather;
+  for (const ColumnPlan::Segment& segment : plan.segments) {
+    if (!plan.runs[segment.run].contiguous) toGather.push_back(segment);
+  }
+  plan.segments.swap(toGather);
 }
 
 }  // namespace
 
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options) {
+                 const BlendValues& values, BlendOptions options, RowDone rowDone) {
   const int sourceHeight = source.height;
-  if (options.rowGuard && sourceHeight < frameHeight) return;
-  if (frameWidth <= 0 || frameHeight <= 0 || source.data == nullptr || target.data == nullptr) {
-    return;
-  }
+  const bool blends = !(options.rowGuard && sourceHeight < frameHeight) && frameWidth > 0 &&
+                      frameHeight > 0 && source.data != nullptr && target.data != nullptr;
 
-  static thread_local BlendTable table;
-  static thread_local std::vector<std::int32_t> sourceColumns;
-  FillBlendTable(table, values.trailWeight, options.precision);
-  FillSourceColumns(sourceColumns, frameWidth, source.width, values.zoomFactor, values.zoomCenterX);
+  static thread_local ColumnPlan plan;
+  static thread_local std::vector<std::uint8_t> gathered;
+  if (blends) {
+    PlanColumns(plan, frameWidth, source.width, values.zoomFactor, values.zoomCenterX);
+    gathered.resize(static_cast<std::size_t>(frameWidth) * 3);
+  }
+  const BlendChannelsFn blendChannels = SelectedBlendKernel();
+  const double weight = values.trailWeight;
+  const BlendCoefficients coefficients{1.0 - weight, weight,
+                                       options.precision == BlendPrecision::SingleProducts};
 
   const double zoom = values.zoomFactor;
   // The zoom centre's row counted from the bottom of the frame.
@@ -73,23 +98,27 @@ void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, i
     const float du = RoundToFloat(static_cast<double>(u) - centerRowFromBottom);
     const float oy = RoundToFloat(-static_cast<double>(du) * zoom);
     const std::int32_t sy = TruncToInt32(static_cast<double>(u) + oy);
-    if (sy < 0 || sy > frameHeight - 1) continue;
     const std::int32_t sourceRow =
         TruncToInt32((static_cast<double>(sourceHeight) - u) - static_cast<double>(oy) - 1.0);
-    if (sourceRow < 0 || sourceRow >= sourceHeight) continue;
+    const bool rowInside =
+        blends && sy >= 0 && sy <= frameHeight - 1 && sourceRow >= 0 && sourceRow < sourceHeight;
 
-    std::uint8_t* out = target.Row(row);
-    const std::uint8_t* in = source.Row(sourceRow);
-    const std::int32_t* columns = sourceColumns.data();
-    for (int x = 0; x < frameWidth; ++x) {
-      const std::int32_t sx = columns[x];
-      if (sx < 0) continue;
-      const std::uint8_t* g = in + static_cast<std::ptrdiff_t>(sx) * 3;
-      std::uint8_t* t = out + static_cast<std::ptrdiff_t>(x) * 3;
-      t[0] = table[static_cast<std::size_t>(g[0]) * 256 + t[0]];
-      t[1] = table[static_cast<std::size_t>(g[1]) * 256 + t[1]];
-      t[2] = table[static_cast<std::size_t>(g[2]) * 256 + t[2]];
+    if (rowInside) {
+      std::uint8_t* out = target.Row(row);
+      const std::uint8_t* in = source.Row(sourceRow);
+      for (const ColumnPlan::Segment& segment : plan.segments) {
+        std::memcpy(gathered.data() + static_cast<std::size_t>(segment.x) * 3,
+                    in + static_cast<std::size_t>(segment.sourceX) * 3,
+                    static_cast<std::size_t>(segment.length) * 3);
+      }
+      for (const ColumnPlan::Run& run : plan.runs) {
+        const std::uint8_t* g = run.contiguous ? in + static_cast<std::size_t>(run.sourceX) * 3
+                                               : gathered.data() + static_cast<std::size_t>(run.x) * 3;
+        std::uint8_t* t = out + static_cast<std::size_t>(run.x) * 3;
+        blendChannels(g, t, t, static_cast<std::size_t>(run.length) * 3, coefficients);
+      }
     }
+    if (rowDone.function != nullptr) rowDone.function(rowDone.context, row);
   }
 }
 

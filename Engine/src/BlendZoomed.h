@@ -8,8 +8,8 @@
 namespace drelix {
 
 enum class BlendPrecision {
-  Double,               // v = (1 - w) g + w t, all in double precision
-  SingleProducts,       // v = f((1 - w) g) + f(w t), the products rounded to float
+  Double,          // v = (1 - w) g + w t, all in double precision
+  SingleProducts,  // v = f((1 - w) g) + f(w t), the products rounded to float
 };
 
 struct BlendOptions {
@@ -18,10 +18,17 @@ struct BlendOptions {
   bool rowGuard;
 };
 
+// Called with each memory row of the target once that row is final, so a
+// caller can pass the row on while it is still in cache.
+struct RowDone {
+  void (*function)(void* context, int row) = nullptr;
+  void* context = nullptr;
+};
+
 // Blends source (the running composite) into target, a frame of frameWidth x
 // frameHeight Rgb8 pixels. Target pixels whose source position lies outside
 // the frame or outside the source stay unchanged.
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options);
+                 const BlendValues& values, BlendOptions options, RowDone rowDone = {});
 
 }  // namespace drelix

@@ -43,10 +43,9 @@ void SetParameters(int width, int height, float intensity, float zoomIntensity,
 
   engine.trailCount = DeriveTrailCount(engine.trailWeight);
 
-  // Every slot up to trailCount is black at the new size. Trail slots give
-  // their buffers back until a trail pass needs them; slot 0 keeps its
-  // buffer, which the next frame overwrites.
-  for (int k = 0; k <= engine.trailCount; ++k) engine.MarkSlotBlack(k, width, height, k == 0);
+  // Every slot up to trailCount is black at the new size. A slot is only
+  // made black when a pass needs it; until then its buffer is kept for reuse.
+  for (int k = 0; k <= engine.trailCount; ++k) engine.MarkSlotBlack(k, width, height, true);
 
   if (engine.currentFrame == 0) engine.accumulator.Allocate(width, height);
 

@@ -41,6 +41,25 @@ TIppiImage& EngineState::SlotForOverwrite(int k) {
   return Slot(k);
 }
 
+void EngineState::ReleaseTrailBuffers() {
+  for (int k = 1; k < kFrameStoreSlots; ++k) {
+    TIppiImage* slot = frameStore[k];
+    if (slot != nullptr && slot->data != nullptr) MarkSlotBlack(k, slot->width, slot->height, false);
+  }
+}
+
+void EngineState::RotateAfterTrailPass(int n) {
+  if (n <= 0) return;
+  TIppiImage* const last = frameStore[n];
+  const PendingBlack lastPending = pendingBlack[n];
+  for (int k = n; k >= 1; --k) {
+    frameStore[k] = frameStore[k - 1];
+    pendingBlack[k] = pendingBlack[k - 1];
+  }
+  frameStore[0] = last;
+  pendingBlack[0] = lastPending;
+}
+
 void EngineState::DeleteFrameStore() {
   for (int k = 0; k < kFrameStoreSlots; ++k) {
     delete frameStore[k];

@@ -56,6 +56,14 @@ struct EngineState {
   // buffer of the right size is handed over without clearing it.
   TIppiImage& SlotForOverwrite(int k);
 
+  // Gives back the buffers of the trail slots 1..100; each becomes black at
+  // its size. In-order playback needs none of them.
+  void ReleaseTrailBuffers();
+  // Renames the slots 0..n after a trail pass so slot k again holds trail
+  // frame k's blend: each blend hands its buffer to the running composite
+  // and takes the composite's old one, which held the blend of frame k + 1.
+  void RotateAfterTrailPass(int n);
+
   // Deletes the frame store's images and clears the slots.
   void DeleteFrameStore();
   // Back to the state right after the library was loaded.

@@ -75,21 +75,44 @@ void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
                                                 &width, &height, &rowBytes, &pixels, &handle);
     if (result == -1) continue;
     if (pixels != nullptr) {
-      CopyFetchedFrame(pixels, rowBytes, width, height, engine, engine.Slot(k));
+      // A frame that covers the whole slot overwrites it; a smaller one lands
+      // on black.
+      const bool coversSlot = width >= engine.frameWidth && height >= engine.frameHeight;
+      TIppiImage& slot = coversSlot ? engine.SlotForOverwrite(k) : engine.Slot(k);
+      CopyFetchedFrame(pixels, rowBytes, width, height, engine, slot);
     }
     callbacks.releaseSourceFrame(callbacks.userData, handle);
   }
 }
 
-void FeedbackPass(EngineState& engine) {
+// Passes each finished row of the result on to the host's output frame.
+struct OutputRows {
+  const TIppiImage* result;
+  int width;
+  void* pixels;
+  std::int32_t rowBytes;
+
+  static void Write(void* context, int row) {
+    const auto* output = static_cast<const OutputRows*>(context);
+    RgbRowToHost(*output->result, row, output->width, output->pixels, output->rowBytes);
+  }
+};
+
+void FeedbackPass(EngineState& engine, OutputRows& output) {
   TIppiImage& current = engine.Slot(0);
+  output.result = &current;
   BlendZoomed(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
-              StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false});
+              StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false},
+              RowDone{OutputRows::Write, &output});
   SwapBuffers(engine.accumulator, current);
+  // Playback runs in order: whatever a trail pass held is given back.
+  engine.ReleaseTrailBuffers();
 }
 
-void TrailPass(EngineState& engine, const FrameCallbacks& callbacks) {
+// Returns whether the output frame was written along the way.
+bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, OutputRows* output) {
   FetchTrailFrames(engine, callbacks);
+  bool outputWritten = false;
   for (int k = engine.trailCount; k >= 0; --k) {
     float intensity = 0, zoomIntensity = 0, centerXFixed = 0, centerYFixed = 0;
     callbacks.getFrameParameters(callbacks.userData, -k, &intensity, &zoomIntensity, &centerXFixed,
@@ -102,12 +125,18 @@ void TrailPass(EngineState& engine, const FrameCallbacks& callbacks) {
     engine.zoomCenterY = values.zoomCenterY;
 
     TIppiImage& trailFrame = engine.Slot(k);
+    RowDone rowDone;
+    if (k == 0 && output != nullptr) {
+      output->result = &trailFrame;
+      rowDone = RowDone{OutputRows::Write, output};
+      outputWritten = true;
+    }
     BlendZoomed(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
-                BlendOptions{BlendPrecision::Double, true});
+                BlendOptions{BlendPrecision::Double, true}, rowDone);
     SwapBuffers(engine.accumulator, trailFrame);
   }
-  // The result is the running composite; slot 0 is only needed again when the
-  // self-blends follow, and they start from it.
+  engine.RotateAfterTrailPass(engine.trailCount);
+  return outputWritten;
 }
 
 void SelfBlendPass(EngineState& engine) {
@@ -144,15 +173,22 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
   const bool followsPrevious =
       static_cast<std::int64_t>(engine.currentFrame) ==
       static_cast<std::int64_t>(engine.previousFrame) + 1;
+  OutputRows output{nullptr, engine.frameWidth, outPixels, outRowBytes};
+  bool outputWritten = false;
   if (engine.trailStep == -1.0f && followsPrevious) {
-    FeedbackPass(engine);
+    FeedbackPass(engine, output);
+    outputWritten = true;
+  } else if (engine.trailStep == 0.0f) {
+    TrailPass(engine, callbacks, nullptr);
+    SelfBlendPass(engine);
   } else {
-    TrailPass(engine, callbacks);
-    if (engine.trailStep == 0.0f) SelfBlendPass(engine);
+    outputWritten = TrailPass(engine, callbacks, &output);
   }
 
   // The running composite now holds the result.
-  RgbToHost(engine.accumulator, engine.frameWidth, engine.frameHeight, outPixels, outRowBytes);
+  if (!outputWritten) {
+    RgbToHost(engine.accumulator, engine.frameWidth, engine.frameHeight, outPixels, outRowBytes);
+  }
   engine.previousFrame = engine.currentFrame;
   return 0;
 }

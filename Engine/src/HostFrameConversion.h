@@ -27,4 +27,13 @@ void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image);
 // Pixels the image does not hold are written black.
 void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std::int32_t rowBytes);
 
+// The same for one memory row of the image, into host row `row`.
+void RgbRowToHost(const TIppiImage& image, int row, int width, void* pixels, std::int32_t rowBytes);
+
+namespace testing_hooks {
+// Runs the plain and the selected row conversion on the same pixels.
+void ArgbRowToRgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
+void RgbRowToArgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
+}  // namespace testing_hooks
+
 }  // namespace drelix

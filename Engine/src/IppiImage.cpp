@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ImagingKit/BorderCopy.h"
+#include "PixelMemory.h"
 
 int BytesPerPixel(std::int32_t layout) {
   switch (layout) {
@@ -47,7 +48,7 @@ TIppiImage::TIppiImage(TIppiImage&& other) noexcept
 }
 
 void TIppiImage::FreeData() {
-  std::free(data);
+  drelix::FreePixels(data);
   data = nullptr;
 }
 
@@ -58,9 +59,7 @@ void TIppiImage::Allocate(int newWidth, int newHeight) {
   const std::int64_t bytes = newStep * newHeight;
   if (bytes > INT_MAX) throw std::length_error("image buffer does not fit 2^31 - 1 bytes");
 
-  // calloc hands out zeroed pages without touching them; at least one byte so
-  // an allocated image always has a buffer.
-  auto* fresh = static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, 1));
+  std::uint8_t* fresh = drelix::AllocateZeroedPixels(static_cast<std::size_t>(bytes));
   if (fresh == nullptr) throw std::bad_alloc();
 
   FreeData();

@@ -1,0 +1,47 @@
+#include "ResizeNearest.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace imagingkit::resize {
+
+namespace {
+
+template <std::size_t PixelBytes>
+void Gather(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep,
+            const std::vector<int>& columns, const std::vector<int>& rows) {
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const std::uint8_t* in = src + static_cast<std::ptrdiff_t>(rows[j]) * srcStep;
+    std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStep;
+    for (std::size_t i = 0; i < columns.size(); ++i, out += PixelBytes) {
+      std::copy_n(in + static_cast<std::ptrdiff_t>(columns[i]) * PixelBytes, PixelBytes, out);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<int> NearestIndices(double factor, int n, int outLength) {
+  std::vector<int> indices(static_cast<std::size_t>(outLength));
+  for (int i = 0; i < outLength; ++i) {
+    const double position = (i + 0.5) / factor + 1e-7;
+    // Compared before converting: a tiny factor sends the position far past
+    // any int.
+    indices[static_cast<std::size_t>(i)] = position < n ? static_cast<int>(position) : n - 1;
+  }
+  return indices;
+}
+
+void GatherNearest(int bytesPerPixel, const std::uint8_t* src, int srcStep, std::uint8_t* dst,
+                   int dstStep, const std::vector<int>& columns, const std::vector<int>& rows) {
+  switch (bytesPerPixel) {
+    case 1: return Gather<1>(src, srcStep, dst, dstStep, columns, rows);
+    case 3: return Gather<3>(src, srcStep, dst, dstStep, columns, rows);
+    case 4: return Gather<4>(src, srcStep, dst, dstStep, columns, rows);
+    case 12: return Gather<12>(src, srcStep, dst, dstStep, columns, rows);
+    case 16: return Gather<16>(src, srcStep, dst, dstStep, columns, rows);
+    default: return;
+  }
+}
+
+}  // namespace imagingkit::resize

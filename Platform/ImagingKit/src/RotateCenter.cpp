@@ -1,0 +1,133 @@
+// Entry points of the rotation: argument checks in their fixed order, the
+// choice between whole-pixel moves and interpolation, and the edge smoothing.
+#include "ImagingKit/Rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
+#include "RotateGeometry.h"
+#include "RotateKernels.h"
+
+namespace imagingkit {
+
+namespace {
+
+constexpr int kInterpolationMask = ~RotateSmoothEdge;
+constexpr int kLinear = 2;
+
+struct RotateCall {
+  const std::uint8_t* src;
+  Size srcSize;
+  int srcStep;
+  Rect srcRect;
+  std::uint8_t* dst;
+  int dstStep;
+  Rect dstRect;
+  double angle;
+  double xCenter;
+  double yCenter;
+  int interpolation;
+};
+
+bool StepHolds(int step, int width, int bytesPerPixel) {
+  return step > 0 && static_cast<std::int64_t>(width) * bytesPerPixel <= step;
+}
+
+Status CheckCall(const RotateCall& call, int channels) {
+  if (call.src == nullptr || call.dst == nullptr) return StatusNullPointerError;
+  const Size& size = call.srcSize;
+  const Rect& rect = call.srcRect;
+  if (size.width <= 0 || size.height <= 0 || rect.width <= 0 || rect.height <= 0 || rect.x < 0 ||
+      rect.y < 0) {
+    return StatusSizeError;
+  }
+  if (rect.x >= size.width || rect.y >= size.height) return StatusNoOperation;
+  const Rect& out = call.dstRect;
+  if (out.width <= 0 || out.height <= 0 || out.x < 0 || out.y < 0) return StatusSizeError;
+  // The destination rows reach to the right edge of dstRect.
+  const std::int64_t dstRowPixels = static_cast<std::int64_t>(out.x) + out.width;
+  if (!StepHolds(call.srcStep, size.width, channels) || call.dstStep <= 0 ||
+      dstRowPixels * channels > call.dstStep) {
+    return StatusStepError;
+  }
+  // Pixels already written would be read again as source.
+  const auto srcBegin = reinterpret_cast<std::uintptr_t>(call.src);
+  const auto dstBegin = reinterpret_cast<std::uintptr_t>(call.dst);
+  const std::uint64_t srcExtent =
+      static_cast<std::uint64_t>(size.height - 1) * static_cast<std::uint64_t>(call.srcStep) +
+      static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(channels);
+  const std::uint64_t dstExtent =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(out.y) + out.height - 1) *
+          static_cast<std::uint64_t>(call.dstStep) +
+      static_cast<std::uint64_t>(dstRowPixels) * static_cast<std::uint64_t>(channels);
+  if (srcBegin < dstBegin + dstExtent && dstBegin < srcBegin + srcExtent) {
+    return StatusBadArgumentError;
+  }
+  if (!std::isfinite(call.angle) || !std::isfinite(call.xCenter) || !std::isfinite(call.yCenter)) {
+    return StatusBadArgumentError;
+  }
+  if ((call.interpolation & kInterpolationMask) != kLinear) return StatusInterpolationError;
+  return StatusOk;
+}
+
+Status Rotate(const RotateCall& call, int channels) {
+  if (const Status refused = CheckCall(call, channels); refused != StatusOk) return refused;
+
+  const rotate::Turn turn = rotate::MakeTurn(call.angle, call.xCenter, call.yCenter);
+  // A centre near the double range can push a shift past it.
+  if (!std::isfinite(turn.shiftX) || !std::isfinite(turn.shiftY)) return StatusBadArgumentError;
+
+  // The part of the rectangle that lies on the source.
+  const Rect area{call.srcRect.x, call.srcRect.y,
+                  std::min(call.srcRect.width, call.srcSize.width - call.srcRect.x),
+                  std::min(call.srcRect.height, call.srcSize.height - call.srcRect.y)};
+  const bool wholePixels = turn.MovesWholePixels();
+  // Interpolation reads 2 x 2 neighbours.
+  if (!wholePixels && (area.width < 2 || area.height < 2)) return StatusSizeError;
+
+  const rotate::RotatePlanes planes{call.src, call.srcStep, area,     call.dst,
+                                    call.dstStep, call.dstRect, channels};
+  try {
+    rotate::FillTurnedArea(planes, turn);
+  } catch (const std::bad_alloc&) {
+    // The per-axis tables are made before the first pixel is written.
+    return StatusMemAllocError;
+  } catch (const std::length_error&) {
+    return StatusMemAllocError;
+  }
+  if (!wholePixels && (call.interpolation & RotateSmoothEdge) != 0) {
+    rotate::SmoothSlantedEdges(planes, turn);
+  }
+  return StatusOk;
+}
+
+}  // namespace
+
+Status RotateCenterGray8(const std::uint8_t* src, Size srcSize, int srcStep, Rect srcRect,
+                         std::uint8_t* dst, int dstStep, Rect dstRect, double angle,
+                         double xCenter, double yCenter, int interpolation) {
+  return Rotate({src, srcSize, srcStep, srcRect, dst, dstStep, dstRect, angle, xCenter, yCenter,
+                 interpolation},
+                1);
+}
+
+Status RotateCenterRgb8(const std::uint8_t* src, Size srcSize, int srcStep, Rect srcRect,
+                        std::uint8_t* dst, int dstStep, Rect dstRect, double angle,
+                        double xCenter, double yCenter, int interpolation) {
+  return Rotate({src, srcSize, srcStep, srcRect, dst, dstStep, dstRect, angle, xCenter, yCenter,
+                 interpolation},
+                3);
+}
+
+Status RotateCenterRgba8(const std::uint8_t* src, Size srcSize, int srcStep, Rect srcRect,
+                         std::uint8_t* dst, int dstStep, Rect dstRect, double angle,
+                         double xCenter, double yCenter, int interpolation) {
+  return Rotate({src, srcSize, srcStep, srcRect, dst, dstStep, dstRect, angle, xCenter, yCenter,
+                 interpolation},
+                4);
+}
+
+}  // namespace imagingkit

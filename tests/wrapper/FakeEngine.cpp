@@ -1,0 +1,47 @@
+#include "FakeEngine.h"
+
+namespace fakeengine {
+
+Calls& Recorded() {
+  static Calls calls;
+  return calls;
+}
+
+void Reset() { Recorded() = Calls{}; }
+
+}  // namespace fakeengine
+
+using fakeengine::Recorded;
+
+extern "C" int Filter_InitPlugin(int reserved) {
+  Recorded().initPlugin.push_back(reserved);
+  return 0;
+}
+
+extern "C" int Filter_SetParameters(int width, int height, int rowBytes, float intensity,
+                                    float zoomIntensity, float centerXFixed, float centerYFixed) {
+  Recorded().setParameters.push_back(
+      {width, height, rowBytes, intensity, zoomIntensity, centerXFixed, centerYFixed});
+  if (Recorded().duringSetParameters) Recorded().duringSetParameters();
+  return 0;
+}
+
+extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes,
+                                   int outRowBytes, int width, int height,
+                                   GetSourceFrameFunc getSourceFrame,
+                                   ReleaseSourceFrameFunc releaseSourceFrame,
+                                   GetFrameParametersFunc getFrameParameters, void* userData,
+                                   int currentFrame, int frameCount) {
+  const fakeengine::ProcessFrameCall call{inPixels,       outPixels,          inRowBytes,
+                                          outRowBytes,    width,              height,
+                                          getSourceFrame, releaseSourceFrame, getFrameParameters,
+                                          userData,       currentFrame,       frameCount};
+  Recorded().processFrame.push_back(call);
+  if (Recorded().duringProcessFrame) Recorded().duringProcessFrame(call);
+  return 0;
+}
+
+extern "C" int Filter_FinalizePlugin(void) {
+  ++Recorded().finalizePlugin;
+  return 0;
+}

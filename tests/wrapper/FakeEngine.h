@@ -1,0 +1,44 @@
+// Stands in for the engine library in the plug-in's unit tests: it records
+// every Filter_ call and can run a hook inside Filter_ProcessFrame, where the
+// real engine would call the frame callbacks.
+#ifndef DRELIX_TESTS_FAKE_ENGINE_H
+#define DRELIX_TESTS_FAKE_ENGINE_H
+
+#include <functional>
+#include <vector>
+
+#include "TamsorDrelixLiteLib.h"
+
+namespace fakeengine {
+
+struct SetParametersCall {
+  int width, height, rowBytes;
+  float intensity, zoomIntensity, centerXFixed, centerYFixed;
+};
+
+struct ProcessFrameCall {
+  const void* inPixels;
+  void* outPixels;
+  int inRowBytes, outRowBytes, width, height;
+  GetSourceFrameFunc getSourceFrame;
+  ReleaseSourceFrameFunc releaseSourceFrame;
+  GetFrameParametersFunc getFrameParameters;
+  void* userData;
+  int currentFrame, frameCount;
+};
+
+struct Calls {
+  std::vector<int> initPlugin;  // the reserved argument of each call
+  std::vector<SetParametersCall> setParameters;
+  std::vector<ProcessFrameCall> processFrame;
+  int finalizePlugin = 0;
+  std::function<void()> duringSetParameters;        // may throw
+  std::function<void(const ProcessFrameCall&)> duringProcessFrame;
+};
+
+Calls& Recorded();
+void Reset();
+
+}  // namespace fakeengine
+
+#endif

@@ -3,6 +3,7 @@
 
 #include "TamsorDrelixLite/HostTime.h"
 #include "TamsorDrelixLite/Plugin.h"
+#include "TamsorDrelixLite/SliderConversion.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ extern "C" int GetFrameParameters(void* userData, int frameOffset, float* intens
     Clear(&record);
     checkedOut = CheckOutAt(in_data, sliders[i], frameOffset, &record) == PF_Err_NONE;
     if (checkedOut) {
-      *sliderValues[i] = static_cast<float>(record.u.fs_d.value);
+      *sliderValues[i] = drelix::SliderToFloat(record.u.fs_d.value);
       failed |= in_data->inter.checkin_param(in_data->effect_ref, &record) != PF_Err_NONE;
     } else {
       failed = true;

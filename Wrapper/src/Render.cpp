@@ -1,5 +1,6 @@
 #include "HostSdk/SuiteHandler.h"
 #include "TamsorDrelixLite/HostTime.h"
+#include "TamsorDrelixLite/SliderConversion.h"
 #include "TamsorDrelixLite/Plugin.h"
 #include "TamsorDrelixLiteLib.h"
 
@@ -30,8 +31,8 @@ extern "C" PF_Err Render(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[],
   // The centre travels as its 16.16 integer converted to float, not in pixels.
   const PF_PointDef& center = params[ZOOM_CENTER]->u.td;
   Filter_SetParameters(storedWidth, storedHeight, storedRowBytes,
-                       static_cast<float>(params[INTENSITY_SLIDER]->u.fs_d.value),
-                       static_cast<float>(params[ZOOM_SLIDER]->u.fs_d.value),
+                       drelix::SliderToFloat(params[INTENSITY_SLIDER]->u.fs_d.value),
+                       drelix::SliderToFloat(params[ZOOM_SLIDER]->u.fs_d.value),
                        static_cast<float>(center.x_value), static_cast<float>(center.y_value));
 
   // A zero time step has no frame numbers, so such a frame is copied.

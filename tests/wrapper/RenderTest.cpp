@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 
 #include "PluginFixture.h"
 
@@ -66,6 +67,15 @@ TEST_F(RenderTest, EnginePathHandsTheEngineTheFrameAndParameters) {
   EXPECT_EQ(storedHeight, 3);
   EXPECT_EQ(storedRowBytes, 16);
   EXPECT_TRUE(host.log.empty()) << "the engine path needs no suite";
+}
+
+TEST_F(RenderTest, SliderValuesBeyondTheFloatRangeArriveAsInfinities) {
+  defs[INTENSITY_SLIDER].u.fs_d.value = 1e300;
+  defs[ZOOM_SLIDER].u.fs_d.value = -1e300;
+  EXPECT_EQ(RunRender(), PF_Err_NONE);
+  const auto& set = fakeengine::Recorded().setParameters.at(0);
+  EXPECT_EQ(set.intensity, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(set.zoomIntensity, -std::numeric_limits<float>::infinity());
 }
 
 TEST_F(RenderTest, OutputWithOtherStrideStillTakesTheEnginePath) {

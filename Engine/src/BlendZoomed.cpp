@@ -73,7 +73,8 @@ void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, i
                  const BlendValues& values, BlendOptions options, RowDone rowDone) {
   const int sourceHeight = source.height;
   const bool blends = !(options.rowGuard && sourceHeight < frameHeight) && frameWidth > 0 &&
-                      frameHeight > 0 && source.data != nullptr && target.data != nullptr;
+                      frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
+                      target.width >= frameWidth && target.height >= frameHeight;
 
   static thread_local ColumnPlan plan;
   static thread_local std::vector<std::uint8_t> gathered;

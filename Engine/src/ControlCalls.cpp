@@ -20,6 +20,8 @@ void InitPlugin() {
   engine.previousFrame = 0;
   engine.currentFrame = 0;
   engine.started = true;
+  // The new frame store holds no pixels yet: frames wait for parameters.
+  engine.configured = false;
 }
 
 void SetParameters(int width, int height, float intensity, float zoomIntensity,

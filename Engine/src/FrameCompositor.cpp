@@ -40,8 +40,9 @@ BlendValues StoredBlendValues(const EngineState& engine) {
 // black. A negative reported size counts as no pixels.
 void CopyFetchedFrame(const void* pixels, std::int32_t rowBytes, std::int32_t reportedWidth,
                       std::int32_t reportedHeight, const EngineState& engine, TIppiImage& slot) {
-  const int width = std::min(std::max(reportedWidth, 0), engine.frameWidth);
-  const int height = std::min(std::max(reportedHeight, 0), engine.frameHeight);
+  const int width = std::min({std::max(reportedWidth, 0), engine.frameWidth, slot.width});
+  const int height = std::min({std::max(reportedHeight, 0), engine.frameHeight, slot.height});
+  if (slot.data == nullptr) return;
   HostToRgb(HostFrameView{pixels, rowBytes}, width, height, slot);
 }
 

@@ -238,6 +238,17 @@ TEST_F(ProcessFrame, RefusalsChangeNothing) {
             composite);
 }
 
+TEST_F(ProcessFrame, FramesWaitForParametersAfterARestart) {
+  Render(3, 100, 0.8f);
+  ASSERT_EQ(Filter_InitPlugin(0), 0);  // a fresh frame store without pixels
+  HostFrame in(kWidth, kHeight), out(kWidth, kHeight);
+  host.calls.clear();
+  EXPECT_EQ(ProcessWith(host, in, out, 4, 100), -1);
+  EXPECT_TRUE(host.calls.empty());
+  Configure(0.8f);
+  EXPECT_EQ(ProcessWith(host, in, out, 4, 100), 0);
+}
+
 TEST_F(ProcessFrame, EveryOutputPixelIsOpaque) {
   HostFrame in(kWidth, kHeight);
   in.Fill(0, 10, 20, 30);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostApp/Keyframes.h"
+#include "HostApp/Layer.h"
+#include "HostApp/Timeline.h"
+#include "HostSdk/EffectRecords.h"
+
+namespace drelix::host {
+
+// One effect applied to a layer: the parameters the plug-in declared, the
+// value each takes over time, and the records it has checked out. Index 0 is
+// the layer the effect is applied to; the plug-in's own parameters follow
+// from index 1 in the order of its add_param calls.
+//
+// Values over time:
+//  - a layer parameter shows its layer's frame at that time (the frame that
+//    began at or before it); outside the layer's frames it has no pixels
+//    (data null, size 0). A layer parameter declared with the default
+//    "myself" shows the effect's own layer until bound to another;
+//  - a float slider follows its keyframe track (its declared value until
+//    bound), read at the exact frame position, between frames too;
+//  - a point follows its track in pixels and is handed over in 16.16 fixed
+//    point, rounded to the nearest 1/65536 pixel.
+class EffectInstance {
+ public:
+  static constexpr int kMaxParams = 64;
+
+  EffectInstance(const Timeline& timeline, std::shared_ptr<const Layer> ownLayer);
+  ~EffectInstance();
+  EffectInstance(const EffectInstance&) = delete;
+  EffectInstance& operator=(const EffectInstance&) = delete;
+
+  // The instance behind an effect_ref handed to the plug-in, or null when
+  // no such instance lives.
+  static EffectInstance* fromEffectRef(PF_ProgPtr effectRef);
+  PF_ProgPtr effectRef() { return this; }
+
+  // --- parameter setup ----------------------------------------------------
+  void setAcceptingParams(bool accepting) { acceptingParams_ = accepting; }
+  PF_Err addParam(PF_ParamIndex index, const PF_ParamDef* def);
+  int paramCount() const { return static_cast<int>(params_.size()) + 1; }  // the own layer included
+  const PF_ParamDef& declared(int index) const;                            // 1..paramCount()-1
+  // Index of the declared parameter with that label, or -1.
+  int findParam(const std::string& label) const;
+
+  // --- values -------------------------------------------------------------
+  // Each refuses, with a HostError, a parameter of another type or a value
+  // outside what the parameter accepts.
+  void bindSlider(int index, ScalarTrack track);
+  void bindPoint(int index, PointTrack track);
+  void bindLayer(int index, std::shared_ptr<const Layer> layer);
+
+  // The record of parameter `index` at host time t (`scale` units a second).
+  PF_Err valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out) const;
+
+  // --- checkouts ----------------------------------------------------------
+  PF_Err checkout(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* out);
+  PF_Err checkin(PF_ParamDef* def);
+  std::size_t outstandingCheckouts() const { return outstanding_.size(); }
+  std::size_t checkoutCount() const { return checkouts_; }
+
+  const Timeline& timeline() const { return timeline_; }
+
+ private:
+  struct Binding {
+    std::shared_ptr<const Layer> layer;
+    ScalarTrack slider;
+    PointTrack point;
+  };
+
+  Timeline timeline_;
+  std::shared_ptr<const Layer> ownLayer_;
+  std::vector<PF_ParamDef> params_;  // index i at params_[i - 1]
+  std::vector<Binding> bindings_;    // likewise
+  std::vector<const PF_ParamDef*> outstanding_;
+  std::size_t checkouts_ = 0;
+  bool acceptingParams_ = false;
+};
+
+// Fills a layer record from a frame (or no pixels when frame is null).
+void setLayerRecord(PF_LayerDef& ld, const PixelWorld* frame);
+
+// Pixels to 16.16 fixed point, rounded to nearest; refuses values whose
+// fixed-point form does not fit 32 bits.
+PF_Fixed pixelsToFixed(double pixels, const std::string& what);
+
+}  // namespace drelix::host

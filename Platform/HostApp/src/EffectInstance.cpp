@@ -1,0 +1,204 @@
+#include "HostApp/EffectInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "HostApp/HostError.h"
+
+namespace drelix::host {
+namespace {
+
+// The instances that live, so a callback can tell a real effect_ref from a
+// stray pointer; callbacks carry no other context.
+std::set<const void*>& liveInstances() {
+  static std::set<const void*> live;
+  return live;
+}
+
+const char* typeName(PF_ParamType type) {
+  switch (type) {
+    case PF_Param_LAYER:
+      return "a layer";
+    case PF_Param_FLOAT_SLIDER:
+      return "a slider";
+    case PF_Param_POINT:
+      return "a point";
+    default:
+      return "of another kind";
+  }
+}
+
+bool knownType(PF_ParamType type) {
+  return type == PF_Param_LAYER || type == PF_Param_FLOAT_SLIDER || type == PF_Param_POINT;
+}
+
+std::string labelOf(const PF_ParamDef& def) {
+  return std::string(def.name, strnlen(def.name, sizeof def.name));
+}
+
+}  // namespace
+
+EffectInstance::EffectInstance(const Timeline& timeline, std::shared_ptr<const Layer> ownLayer)
+    : timeline_(timeline), ownLayer_(std::move(ownLayer)) {
+  if (!ownLayer_) throw HostError("an effect needs a layer to be applied to");
+  liveInstances().insert(this);
+}
+
+EffectInstance::~EffectInstance() { liveInstances().erase(this); }
+
+EffectInstance* EffectInstance::fromEffectRef(PF_ProgPtr effectRef) {
+  return liveInstances().count(effectRef) != 0 ? static_cast<EffectInstance*>(effectRef) : nullptr;
+}
+
+PF_Err EffectInstance::addParam(PF_ParamIndex index, const PF_ParamDef* def) {
+  if (!acceptingParams_ || def == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  if (index != -1 && index != paramCount()) return PF_Err_INVALID_INDEX;
+  if (paramCount() >= kMaxParams) return PF_Err_OUT_OF_MEMORY;
+  if (!knownType(def->param_type)) return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+  if (strnlen(def->name, sizeof def->name) == sizeof def->name) return PF_Err_BAD_CALLBACK_PARAM;
+
+  params_.push_back(*def);  // the plug-in may reuse its record once this returns
+  Binding binding;
+  switch (def->param_type) {
+    case PF_Param_LAYER:
+      if (def->u.ld.dephault == PF_LayerDefault_MYSELF) binding.layer = ownLayer_;
+      break;
+    case PF_Param_FLOAT_SLIDER:
+      binding.slider = ScalarTrack(def->u.fs_d.value);
+      break;
+    case PF_Param_POINT:
+      binding.point =
+          PointTrack(PointValue{def->u.td.x_value / 65536.0, def->u.td.y_value / 65536.0});
+      break;
+    default:
+      break;
+  }
+  bindings_.push_back(std::move(binding));
+  return PF_Err_NONE;
+}
+
+const PF_ParamDef& EffectInstance::declared(int index) const {
+  if (index < 1 || index >= paramCount()) throw HostError("no parameter " + std::to_string(index));
+  return params_[static_cast<std::size_t>(index - 1)];
+}
+
+int EffectInstance::findParam(const std::string& label) const {
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    if (labelOf(params_[i]) == label) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+void EffectInstance::bindSlider(int index, ScalarTrack track) {
+  const PF_ParamDef& def = declared(index);
+  const std::string label = "\"" + labelOf(def) + "\"";
+  if (def.param_type != PF_Param_FLOAT_SLIDER)
+    throw HostError(label + " is " + typeName(def.param_type) + ", not a slider");
+  const double lo = def.u.fs_d.valid_min;
+  const double hi = def.u.fs_d.valid_max;
+  for (const auto& key : track.keys()) {
+    if (!(key.value >= lo && key.value <= hi)) {
+      throw HostError(label + " takes values from " + std::to_string(lo) + " to " +
+                      std::to_string(hi) + ", not " + std::to_string(key.value));
+    }
+  }
+  bindings_[static_cast<std::size_t>(index - 1)].slider = std::move(track);
+}
+
+void EffectInstance::bindPoint(int index, PointTrack track) {
+  const PF_ParamDef& def = declared(index);
+  const std::string label = "\"" + labelOf(def) + "\"";
+  if (def.param_type != PF_Param_POINT)
+    throw HostError(label + " is " + typeName(def.param_type) + ", not a point");
+  for (const auto& key : track.keys()) {
+    pixelsToFixed(key.value.x, label + " x");
+    pixelsToFixed(key.value.y, label + " y");
+  }
+  bindings_[static_cast<std::size_t>(index - 1)].point = std::move(track);
+}
+
+void EffectInstance::bindLayer(int index, std::shared_ptr<const Layer> layer) {
+  const PF_ParamDef& def = declared(index);
+  const std::string label = "\"" + labelOf(def) + "\"";
+  if (def.param_type != PF_Param_LAYER)
+    throw HostError(label + " is " + typeName(def.param_type) + ", not a layer");
+  bindings_[static_cast<std::size_t>(index - 1)].layer = std::move(layer);
+}
+
+PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale,
+                               PF_ParamDef* out) const {
+  if (out == nullptr || scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
+  if (index < 0 || index >= paramCount()) return PF_Err_INVALID_INDEX;
+  const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);
+  const std::optional<double> position = timeline_.framePosition(time, scale);
+
+  if (index == 0) {
+    std::memset(out, 0, sizeof *out);
+    out->param_type = PF_Param_LAYER;
+    setLayerRecord(out->u.ld, ownLayer_->frame(*frame));
+    return PF_Err_NONE;
+  }
+  *out = params_[static_cast<std::size_t>(index - 1)];
+  const Binding& binding = bindings_[static_cast<std::size_t>(index - 1)];
+  switch (out->param_type) {
+    case PF_Param_LAYER:
+      setLayerRecord(out->u.ld, binding.layer ? binding.layer->frame(*frame) : nullptr);
+      break;
+    case PF_Param_FLOAT_SLIDER:
+      out->u.fs_d.value = binding.slider.valueAt(*position);
+      break;
+    case PF_Param_POINT: {
+      const PointValue p = binding.point.valueAt(*position);
+      out->u.td.x_value = pixelsToFixed(p.x, "point x");
+      out->u.td.y_value = pixelsToFixed(p.y, "point y");
+      break;
+    }
+    default:
+      return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+  }
+  return PF_Err_NONE;
+}
+
+PF_Err EffectInstance::checkout(PF_ParamIndex index, A_long time, A_long, A_u_long scale,
+                                PF_ParamDef* out) {
+  const PF_Err err = valueAt(index, time, scale, out);
+  if (err != PF_Err_NONE) return err;
+  outstanding_.push_back(out);
+  ++checkouts_;
+  return PF_Err_NONE;
+}
+
+PF_Err EffectInstance::checkin(PF_ParamDef* def) {
+  const auto it = std::find(outstanding_.begin(), outstanding_.end(), def);
+  if (def == nullptr || it == outstanding_.end()) return PF_Err_BAD_CALLBACK_PARAM;
+  outstanding_.erase(it);
+  return PF_Err_NONE;
+}
+
+void setLayerRecord(PF_LayerDef& ld, const PixelWorld* frame) {
+  const A_long dephault = ld.dephault;
+  std::memset(&ld, 0, sizeof ld);
+  ld.dephault = dephault;
+  if (frame == nullptr) return;
+  // The plug-in reads checked-out layers only; the record type has no const.
+  ld.data = reinterpret_cast<PF_PixelPtr>(const_cast<std::uint8_t*>(frame->data()));
+  ld.rowbytes = frame->rowBytes();
+  ld.width = frame->width();
+  ld.height = frame->height();
+  ld.extent_hint = PF_Rect{0, 0, frame->width(), frame->height()};
+}
+
+PF_Fixed pixelsToFixed(double pixels, const std::string& what) {
+  const double fixed = std::nearbyint(pixels * 65536.0);
+  if (!(fixed >= std::numeric_limits<PF_Fixed>::min() &&
+        fixed <= std::numeric_limits<PF_Fixed>::max())) {
+    throw HostError(what + " " + std::to_string(pixels) +
+                    " is outside the -32768..32767 pixels a point can hold");
+  }
+  return static_cast<PF_Fixed>(fixed);
+}
+
+}  // namespace drelix::host

@@ -1,0 +1,218 @@
+// Parameters over time as the plug-in sees them through add_param,
+// checkout_param and checkin_param.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "HostApp/EffectInstance.h"
+#include "HostApp/HostCallbacks.h"
+#include "HostApp/HostError.h"
+#include "HostApp/Timeline.h"
+#include "TestSupport.h"
+
+using namespace drelix::host;
+
+namespace {
+
+std::shared_ptr<const Layer> layerOf(const std::string& name, int frames, int seed, int padding) {
+  std::vector<RgbaImage> images;
+  for (int i = 0; i < frames; ++i) images.push_back(hostapp_test::makePatternFrame(6, 4, i, seed));
+  return std::make_shared<const Layer>(name, std::move(images), padding);
+}
+
+PF_ParamDef declaration(PF_ParamType type, const char* label) {
+  PF_ParamDef def;
+  std::memset(&def, 0, sizeof def);
+  def.param_type = type;
+  std::strcpy(def.name, label);
+  return def;
+}
+
+// An effect declared as the plug-in does: a source layer, two sliders and a point.
+class EffectInstanceTest : public testing::Test {
+ protected:
+  // 30 fps counted in 1/3000 s: one frame every 100 units.
+  EffectInstanceTest()
+      : timeline_(5, 3000, 100), own_(layerOf("own", 5, 1, 3)), effect_(timeline_, own_) {
+    callbacks_ = interactCallbacks();
+    effect_.setAcceptingParams(true);
+    PF_ParamDef layer = declaration(PF_Param_LAYER, "Source layer");
+    layer.u.ld.dephault = PF_LayerDefault_MYSELF;
+    PF_ParamDef slider = declaration(PF_Param_FLOAT_SLIDER, "Drelix intensity");
+    slider.u.fs_d.valid_max = 1;
+    slider.u.fs_d.value = 0.25;
+    PF_ParamDef point = declaration(PF_Param_POINT, "Zoom Center");
+    point.u.td.x_value = 3 << 16;
+    point.u.td.y_value = 1 << 15;
+    for (PF_ParamDef* def : {&layer, &slider, &point}) {
+      EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, def), PF_Err_NONE);
+    }
+    effect_.setAcceptingParams(false);
+  }
+
+  PF_Err checkout(PF_ParamIndex index, A_long time, PF_ParamDef* def, A_u_long scale = 3000) {
+    return callbacks_.checkout_param(effect_.effectRef(), index, time, 100, scale, def);
+  }
+
+  Timeline timeline_;
+  std::shared_ptr<const Layer> own_;
+  EffectInstance effect_;
+  PF_InteractCallbacks callbacks_{};
+};
+
+TEST_F(EffectInstanceTest, DeclaredParametersAreCopiedAndFound) {
+  EXPECT_EQ(effect_.paramCount(), 4);
+  EXPECT_EQ(effect_.findParam("Drelix intensity"), 2);
+  EXPECT_EQ(effect_.findParam("drelix intensity"), -1);
+  EXPECT_EQ(effect_.declared(3).u.td.x_value, 3 << 16);
+}
+
+TEST_F(EffectInstanceTest, AddParamOutsideSetupOrMalformedIsRefused) {
+  PF_ParamDef def = declaration(PF_Param_FLOAT_SLIDER, "Late");
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, &def), PF_Err_BAD_CALLBACK_PARAM);
+  effect_.setAcceptingParams(true);
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), 9, &def), PF_Err_INVALID_INDEX);
+  PF_ParamDef odd = declaration(3, "Odd");
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, &odd), PF_Err_UNRECOGNIZED_PARAM_TYPE);
+  std::memset(def.name, 'x', sizeof def.name);  // no terminating zero
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, &def), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+  int stray = 0;
+  EXPECT_EQ(callbacks_.add_param(&stray, -1, &def), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(effect_.paramCount(), 4);
+}
+
+TEST_F(EffectInstanceTest, LayersShowTheFrameAtTheTimeAndNothingOutside) {
+  struct Case {
+    PF_ParamIndex index;
+    A_long time;
+    A_u_long scale;
+    int frame;  // -1: no pixels
+  } cases[] = {
+      {0, 0, 3000, 0},    {0, 300, 3000, 3}, {0, 399, 3000, 3},          {0, 400, 3000, 4},
+      {0, 500, 3000, -1}, {0, -1, 3000, -1}, {1, 200, 3000, 2},          {1, -300, 3000, -1},
+      {1, 2, 30, 2},      {1, 5, 30, -1},    {0, -2147483647, 3000, -1},
+  };
+  for (const Case& c : cases) {
+    PF_ParamDef def;
+    std::memset(&def, 0x5A, sizeof def);
+    ASSERT_EQ(checkout(c.index, c.time, &def, c.scale), PF_Err_NONE);
+    const PixelWorld* expected = c.frame < 0 ? nullptr : own_->frame(c.frame);
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data),
+              expected ? expected->data() : nullptr)
+        << "index " << c.index << " time " << c.time;
+    EXPECT_EQ(def.u.ld.width, expected ? 6 : 0);
+    EXPECT_EQ(def.u.ld.rowbytes, expected ? expected->rowBytes() : 0);
+    EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &def), PF_Err_NONE);
+  }
+  EXPECT_EQ(effect_.outstandingCheckouts(), 0u);
+}
+
+TEST_F(EffectInstanceTest, BoundLayerMayBeShorterThanTheClip) {
+  const auto other = layerOf("other", 2, 9, 7);
+  effect_.bindLayer(1, other);
+  PF_ParamDef def;
+  ASSERT_EQ(checkout(1, 100, &def), PF_Err_NONE);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data), other->frame(1)->data());
+  EXPECT_EQ(def.u.ld.rowbytes, (6 + 7) * 4);
+  ASSERT_EQ(checkout(1, 200, &def), PF_Err_NONE);
+  EXPECT_EQ(def.u.ld.data, nullptr);
+  EXPECT_THROW(effect_.bindLayer(2, other), HostError);
+}
+
+TEST_F(EffectInstanceTest, SlidersAndPointsFollowKeyframesAtAnyTime) {
+  PF_ParamDef def;
+  ASSERT_EQ(checkout(2, 12345, &def), PF_Err_NONE);
+  EXPECT_EQ(def.u.fs_d.value, 0.25);  // the declared value until bound
+  EXPECT_EQ(def.u.fs_d.valid_max, 1.0f);
+  ASSERT_EQ(checkout(3, -700, &def), PF_Err_NONE);
+  EXPECT_EQ(def.u.td.x_value, 3 << 16);
+  EXPECT_EQ(def.u.td.y_value, 1 << 15);
+
+  effect_.bindSlider(2, parseScalarTrack("1:0.2,3:0.6", "--intensity"));
+  effect_.bindPoint(3, parsePointTrack("0:10,20;4:20,-20", "--center"));
+  struct Case {
+    A_long time;
+    double intensity;
+    PF_Fixed x;
+    PF_Fixed y;
+  } cases[] = {
+      {-1000, 0.2, 10 << 16, 20 << 16},
+      {100, 0.2, static_cast<PF_Fixed>(12.5 * 65536), 10 << 16},
+      {150, 0.2 + (0.6 - 0.2) * 0.25, static_cast<PF_Fixed>(13.75 * 65536),
+       static_cast<PF_Fixed>(5 * 65536)},
+      {300, 0.6, static_cast<PF_Fixed>(17.5 * 65536), -(10 << 16)},
+      {100000, 0.6, 20 << 16, -(20 << 16)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(checkout(2, c.time, &def), PF_Err_NONE);
+    EXPECT_EQ(def.u.fs_d.value, c.intensity) << c.time;
+    ASSERT_EQ(checkout(3, c.time, &def), PF_Err_NONE);
+    EXPECT_EQ(def.u.td.x_value, c.x) << c.time;
+    EXPECT_EQ(def.u.td.y_value, c.y) << c.time;
+  }
+}
+
+TEST_F(EffectInstanceTest, ValuesOutsideWhatAParameterTakesAreRefused) {
+  EXPECT_THROW(effect_.bindSlider(2, parseScalarTrack("0:0.5,3:1.5", "--intensity")), HostError);
+  EXPECT_THROW(effect_.bindSlider(2, parseScalarTrack("-0.1", "--intensity")), HostError);
+  EXPECT_THROW(effect_.bindPoint(3, parsePointTrack("40000,0", "--center")), HostError);
+  EXPECT_THROW(effect_.bindSlider(3, ScalarTrack(0.5)), HostError);
+  EXPECT_THROW(effect_.bindPoint(2, PointTrack(PointValue{1, 1})), HostError);
+  effect_.bindPoint(3, parsePointTrack("-32768,32767.99", "--center"));
+}
+
+TEST_F(EffectInstanceTest, CheckoutsAreTrackedUntilCheckedIn) {
+  PF_ParamDef a;
+  PF_ParamDef b;
+  ASSERT_EQ(checkout(0, 0, &a), PF_Err_NONE);
+  ASSERT_EQ(checkout(2, 0, &b), PF_Err_NONE);
+  EXPECT_EQ(effect_.outstandingCheckouts(), 2u);
+  PF_ParamDef never;
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &never), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &a), PF_Err_NONE);
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &a), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &b), PF_Err_NONE);
+  EXPECT_EQ(effect_.outstandingCheckouts(), 0u);
+}
+
+TEST_F(EffectInstanceTest, BadCheckoutsFailWithoutTrackingAnything) {
+  PF_ParamDef def;
+  EXPECT_EQ(checkout(4, 0, &def), PF_Err_INVALID_INDEX);
+  EXPECT_EQ(checkout(-1, 0, &def), PF_Err_INVALID_INDEX);
+  EXPECT_EQ(checkout(1, 0, &def, 0), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(checkout(1, 0, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(effect_.outstandingCheckouts(), 0u);
+}
+
+TEST(HostUtilities, SprintfIsBoundedToAMessage) {
+  PF_UtilCallbacks* utils = utilCallbacks();
+  char buffer[PF_MAX_EFFECT_MSG_LEN + 1 + 16];
+  std::memset(buffer, '#', sizeof buffer);
+  const std::string longText(400, 'a');
+  EXPECT_EQ(utils->ansi.sprintf(buffer, "%s", longText.c_str()), PF_MAX_EFFECT_MSG_LEN);
+  EXPECT_EQ(std::strlen(buffer), static_cast<std::size_t>(PF_MAX_EFFECT_MSG_LEN));
+  EXPECT_EQ(buffer[PF_MAX_EFFECT_MSG_LEN + 1], '#');
+  EXPECT_EQ(utils->ansi.sprintf(buffer, "v%d.%s", 3, "x"), 4);
+  EXPECT_STREQ(buffer, "v3.x");
+  char name[32];
+  EXPECT_EQ(utils->ansi.strcpy(name, "Zoom Center"), name);
+  EXPECT_STREQ(name, "Zoom Center");
+}
+
+TEST(Timeline, CountsTimeLikeTheHost) {
+  const Timeline t(8, 3000, 100);
+  EXPECT_EQ(t.timeOfFrame(5), 500);
+  EXPECT_EQ(t.totalTime(), 800);
+  EXPECT_EQ(*t.frameIndexAt(-1, 3000), -1);
+  EXPECT_EQ(*t.frameIndexAt(-100, 3000), -1);
+  EXPECT_EQ(*t.frameIndexAt(-101, 3000), -2);
+  EXPECT_EQ(*t.frameIndexAt(7, 30), 7);  // another scale, same instant
+  EXPECT_DOUBLE_EQ(*t.framePosition(250, 3000), 2.5);
+  EXPECT_FALSE(t.frameIndexAt(0, 0).has_value());
+  EXPECT_THROW(Timeline(0, 30, 1), HostError);
+  EXPECT_THROW(Timeline(10, 30, 0), HostError);
+  EXPECT_THROW(Timeline(100000, 30, 100000), HostError);  // duration past 32-bit time
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "HostApp/HostError.h"
+#include "HostApp/ImageSequence.h"
+#include "HostApp/PngIo.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using drelix::host::HostError;
+using drelix::host::listImageSequence;
+using drelix::host::readImageSequence;
+using drelix::host::RgbaImage;
+using hostapp_test::TempFolder;
+
+namespace {
+
+void touch(const fs::path& file) { hostapp_test::writeFileBytes(file, {'x'}); }
+
+std::vector<std::string> names(const std::vector<fs::path>& files) {
+  std::vector<std::string> out;
+  for (const fs::path& f : files) out.push_back(f.filename().string());
+  return out;
+}
+
+std::string refusal(const std::string& sequenceText) {
+  try {
+    listImageSequence(sequenceText);
+  } catch (const HostError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(ImageSequence, PatternTakesExactSpellingsInNumberOrder) {
+  TempFolder folder;
+  for (const char* n :
+       {"f0009.png", "f0010.png", "f0011.png", "f09.png", "f0012.jpg", "g0013.png", "f00x1.png"}) {
+    touch(folder / n);
+  }
+  EXPECT_EQ(names(listImageSequence((folder / "f%04d.png").string())),
+            (std::vector<std::string>{"f0009.png", "f0010.png", "f0011.png"}));
+  EXPECT_EQ(names(listImageSequence((folder / "f%02d.png").string())),
+            (std::vector<std::string>{"f09.png"}));
+}
+
+TEST(ImageSequence, PlainNumbersAndLiteralPercent) {
+  TempFolder folder;
+  for (const char* n : {"1%.png", "2%.png", "10%.png", "01%.png"}) touch(folder / n);
+  // %d takes 1, 2 and 10 but not 01; 3..9 are missing.
+  EXPECT_NE(refusal((folder / "%d%%.png").string()).find("frame number 3 is missing"),
+            std::string::npos);
+  fs::remove(folder / "10%.png");
+  EXPECT_EQ(names(listImageSequence((folder / "%d%%.png").string())),
+            (std::vector<std::string>{"1%.png", "2%.png"}));
+}
+
+TEST(ImageSequence, FolderTakesPngFilesInNameOrder) {
+  TempFolder folder;
+  for (const char* n : {"b.png", "a.PNG", "c.txt", "d.png"}) touch(folder / n);
+  fs::create_directories(folder / "sub.png");
+  EXPECT_EQ(names(listImageSequence(folder.path().string())),
+            (std::vector<std::string>{"a.PNG", "b.png", "d.png"}));
+}
+
+struct BadName {
+  const char* sequenceText;  // relative to the temp folder
+  const char* expected;
+};
+
+void PrintTo(const BadName& c, std::ostream* os) { *os << c.sequenceText; }
+
+class BadSequence : public testing::TestWithParam<BadName> {};
+
+TEST_P(BadSequence, IsRefusedWithReason) {
+  TempFolder folder;
+  touch(folder / "f0001.png");
+  touch(folder / "f0003.png");
+  touch(folder / "note.txt");
+  fs::create_directories(folder / "empty");
+  const std::string message = refusal((folder / GetParam().sequenceText).string());
+  EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSequence,
+    testing::Values(BadName{"f%04d.png", "frame number 2 is missing"},
+                    BadName{"g%04d.png", "no file matches"},
+                    BadName{"f%04d%d.png", "exactly one %d"}, BadName{"f%s.png", "exactly one %d"},
+                    BadName{"f%.png", "exactly one %d"}, BadName{"f%%.png", "no %d"},
+                    BadName{"%04d/f.png", "only the file name"},
+                    BadName{"nowhere/f%04d.png", "does not exist"},
+                    BadName{"empty", "holds no .png files"}, BadName{"note.txt", "is a file"},
+                    BadName{"missing", "does not exist"}));
+
+TEST(ImageSequence, FramesOfAnotherSizeAreRefused) {
+  TempFolder folder;
+  drelix::host::writePng(folder / "0.png", RgbaImage(4, 3), false);
+  drelix::host::writePng(folder / "1.png", RgbaImage(4, 3), false);
+  drelix::host::writePng(folder / "2.png", RgbaImage(3, 4), false);
+  const auto files = listImageSequence(folder.path().string());
+  try {
+    readImageSequence(files);
+    FAIL() << "mixed sizes accepted";
+  } catch (const HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("2.png' is 3 x 4"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

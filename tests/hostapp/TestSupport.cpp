@@ -1,0 +1,248 @@
+#include "TestSupport.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace hostapp_test {
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "hostapp-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const fs::path& workingFolder) {
+  TempFolder capture;
+  const fs::path outFile = capture / "out.txt";
+  const fs::path errFile = capture / "err.txt";
+  std::vector<std::string> argStrings{program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+        chdir(workingFolder.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  ProgramResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = readText(outFile);
+  result.err = readText(errFile);
+  return result;
+}
+
+drelix::host::RgbaImage makePatternFrame(int width, int height, int frame, int seed) {
+  drelix::host::RgbaImage image(width, height);
+  std::uint32_t state = static_cast<std::uint32_t>(seed * 7919 + 17);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      std::uint8_t* p = image.pixel(x, y);
+      // a bright block moving right by 3 pixels a frame over a noisy backdrop
+      const bool inBlock =
+          x >= (frame * 3) % width && x < (frame * 3) % width + 8 && y >= 8 && y < 20;
+      p[0] = inBlock ? 250 : static_cast<std::uint8_t>(state >> 24) / 4;
+      p[1] = inBlock ? 200 : static_cast<std::uint8_t>(x * 5 + frame * 11);
+      p[2] = inBlock ? 40 : static_cast<std::uint8_t>(y * 7 + seed * 13);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> readFileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+std::uint32_t code(const char* c) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c[1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c[2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c[3]));
+}
+
+void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> data) {
+  while (data.size() % 4 != 0) data.push_back(0);
+  return data;
+}
+
+}  // namespace
+
+PiplBuilder& PiplBuilder::fourChar(const char* key, const char* value) {
+  std::vector<std::uint8_t> data;
+  appendLe32(data, code(value));
+  properties_.push_back({code(key), data, 4});
+  return *this;
+}
+
+PiplBuilder& PiplBuilder::pascal(const char* key, const std::string& text) {
+  std::vector<std::uint8_t> data{static_cast<std::uint8_t>(text.size())};
+  data.insert(data.end(), text.begin(), text.end());
+  data = padded(data);
+  properties_.push_back({code(key), data, static_cast<std::int32_t>(data.size())});
+  return *this;
+}
+
+PiplBuilder& PiplBuilder::cString(const char* key, const std::string& text) {
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  data.push_back(0);
+  data = padded(data);
+  properties_.push_back({code(key), data, static_cast<std::int32_t>(data.size())});
+  return *this;
+}
+
+PiplBuilder& PiplBuilder::int32(const char* key, std::uint32_t value) {
+  std::vector<std::uint8_t> data;
+  appendLe32(data, value);
+  properties_.push_back({code(key), data, 4});
+  return *this;
+}
+
+PiplBuilder& PiplBuilder::raw(const char* key, const std::vector<std::uint8_t>& data,
+                              std::int32_t lengthField) {
+  properties_.push_back({code(key), data, lengthField});
+  return *this;
+}
+
+std::vector<std::uint8_t> PiplBuilder::bytes() const {
+  std::vector<std::uint8_t> out{1, 0, 0, 0, 0, 0};
+  appendLe32(out, static_cast<std::uint32_t>(properties_.size()));
+  for (const Property& p : properties_) {
+    appendLe32(out, code("8BIM"));
+    appendLe32(out, p.key);
+    appendLe32(out, 0);
+    appendLe32(out, static_cast<std::uint32_t>(p.lengthField));
+    out.insert(out.end(), p.data.begin(), p.data.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> PiplBuilder::effectResource() {
+  return PiplBuilder()
+      .fourChar("kind", "eFKT")
+      .pascal("name", "TamsorDrelixLite")
+      .pascal("catg", "Tamsor")
+      .cString("wx86", "EntryPointFunc")
+      .raw("ePVR", {2, 0, 0, 0}, 4)
+      .raw("eSVR", {12, 0, 10, 0}, 4)
+      .int32("eVER", 0x00180001)
+      .raw("eINF", {0, 0, 0, 0}, 2)
+      .int32("eGLO", 0)
+      .int32("eGL2", 0)
+      .pascal("eMNA", "TamsorDrelixLite")
+      .int32("aeFL", 8)
+      .bytes();
+}
+
+namespace {
+
+template <class Ehdr, class Shdr>
+ElfImage buildElfOf(unsigned char elfClass, std::uint16_t machine, const std::string& sectionName,
+                    const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> names{0};
+  const std::string shstrtab = ".shstrtab";
+  const auto shstrtabName = static_cast<std::uint32_t>(names.size());
+  names.insert(names.end(), shstrtab.begin(), shstrtab.end());
+  names.push_back(0);
+  const auto payloadName = static_cast<std::uint32_t>(names.size());
+  names.insert(names.end(), sectionName.begin(), sectionName.end());
+  names.push_back(0);
+
+  ElfImage image;
+  const std::size_t namesOffset = sizeof(Ehdr);
+  const std::size_t payloadOffset = namesOffset + names.size();
+  image.sectionTableOffset = (payloadOffset + payload.size() + 7) & ~std::size_t{7};
+  image.sectionHeaderSize = sizeof(Shdr);
+  image.bytes.assign(image.sectionTableOffset + 3 * sizeof(Shdr), 0);
+
+  Ehdr header{};
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = elfClass;
+  header.e_ident[EI_DATA] = ELFDATA2LSB;
+  header.e_ident[EI_VERSION] = EV_CURRENT;
+  header.e_type = ET_DYN;
+  header.e_machine = machine;
+  header.e_version = EV_CURRENT;
+  header.e_ehsize = sizeof(Ehdr);
+  header.e_shoff = image.sectionTableOffset;
+  header.e_shentsize = sizeof(Shdr);
+  header.e_shnum = 3;
+  header.e_shstrndx = 1;
+  std::memcpy(image.bytes.data(), &header, sizeof header);
+  std::memcpy(image.bytes.data() + namesOffset, names.data(), names.size());
+  if (!payload.empty())
+    std::memcpy(image.bytes.data() + payloadOffset, payload.data(), payload.size());
+
+  Shdr sections[3]{};
+  sections[1].sh_name = shstrtabName;
+  sections[1].sh_type = SHT_STRTAB;
+  sections[1].sh_offset = namesOffset;
+  sections[1].sh_size = names.size();
+  sections[2].sh_name = payloadName;
+  sections[2].sh_type = SHT_PROGBITS;
+  sections[2].sh_offset = payloadOffset;
+  sections[2].sh_size = payload.size();
+  std::memcpy(image.bytes.data() + image.sectionTableOffset, sections, sizeof sections);
+  return image;
+}
+
+}  // namespace
+
+ElfImage buildElf(bool is64, const std::string& sectionName,
+                  const std::vector<std::uint8_t>& payload) {
+  return is64 ? buildElfOf<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, EM_X86_64, sectionName, payload)
+              : buildElfOf<Elf32_Ehdr, Elf32_Shdr>(ELFCLASS32, EM_386, sectionName, payload);
+}
+
+}  // namespace hostapp_test

@@ -8,7 +8,7 @@ namespace drelix {
 
 namespace {
 
-#define DRELIX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+#define DRELIX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,fma")))
 
 // Eight channels: bytes widened to double, both products, the sum, truncation.
 DRELIX_AVX512 inline __m256i BlendEight(__m256i g8, __m256i t8, __m512d oneMinusW, __m512d w,
@@ -57,6 +57,35 @@ DRELIX_AVX512 void BlendSixteensExact(const std::uint8_t* g, const std::uint8_t*
   }
 }
 
+// One term's whole part and its fraction in 2^-28 units; the term is a
+// multiple of 2^-28 below 2^8, so both conversions are exact.
+DRELIX_AVX512 inline void SplitTerm(__m512 term, __m512i& whole, __m512i& fraction) {
+  whole = _mm512_cvttps_epi32(term);
+  const __m512 below1 = _mm512_reduce_ps(term, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  fraction = _mm512_cvttps_epi32(_mm512_mul_ps(below1, _mm512_set1_ps(0x1p28f)));
+}
+
+// Sixteen channels of the single-products form, all in float and int lanes.
+DRELIX_AVX512 void BlendSixteensSingleExact(const std::uint8_t* g, const std::uint8_t* t,
+                                            std::uint8_t* out, std::size_t blocks, float weight) {
+  const __m512 w = _mm512_set1_ps(weight);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    const __m512 gs = _mm512_cvtepi32_ps(
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + block * 16))));
+    const __m512 ts = _mm512_cvtepi32_ps(
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + block * 16))));
+    // g - w g rounded once: the float nearest (1 - w) g.
+    const __m512 sourceTerm = _mm512_fnmadd_ps(w, gs, gs);
+    const __m512 targetTerm = _mm512_mul_ps(w, ts);
+    __m512i sourceWhole, sourceFraction, targetWhole, targetFraction;
+    SplitTerm(sourceTerm, sourceWhole, sourceFraction);
+    SplitTerm(targetTerm, targetWhole, targetFraction);
+    const __m512i carry = _mm512_srli_epi32(_mm512_add_epi32(sourceFraction, targetFraction), 28);
+    const __m512i result = _mm512_add_epi32(_mm512_add_epi32(sourceWhole, targetWhole), carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16), _mm512_cvtepi32_epi8(result));
+  }
+}
+
 }  // namespace
 
 void BlendChannelsAvx512(const std::uint8_t* g, const std::uint8_t* t, std::uint8_t* out,
@@ -65,6 +94,8 @@ void BlendChannelsAvx512(const std::uint8_t* g, const std::uint8_t* t, std::uint
   ExactIntegerBlend exact;
   if (ExactIntegerBlendFor(c, exact)) {
     BlendSixteensExact(g, t, out, blocks, exact);
+  } else if (ExactSingleProductsFor(c)) {
+    BlendSixteensSingleExact(g, t, out, blocks, static_cast<float>(c.weight));
   } else if (c.singleProducts) {
     BlendSixteens<true>(g, t, out, blocks, c);
   } else {

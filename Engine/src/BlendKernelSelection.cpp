@@ -8,7 +8,8 @@ namespace {
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool HasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("fma");
 }
 }  // namespace
 
@@ -22,6 +23,12 @@ bool ExactIntegerBlendFor(const BlendCoefficients& c, ExactIntegerBlend& blend) 
   blend.high = static_cast<std::int32_t>(C >> 14);
   blend.low = static_cast<std::int32_t>(C & 0x3FFF);
   return true;
+}
+
+bool ExactSingleProductsFor(const BlendCoefficients& c) {
+  const double w = c.weight;
+  return c.singleProducts && w >= 0x1p-5 && w <= 1.0 - 0x1p-5 &&
+         static_cast<double>(static_cast<float>(w)) == w && c.oneMinusWeight == 1.0 - w;
 }
 
 std::vector<BlendKernelVariant> SupportedBlendKernels() {

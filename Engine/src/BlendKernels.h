@@ -31,6 +31,14 @@ struct ExactIntegerBlend {
 };
 bool ExactIntegerBlendFor(const BlendCoefficients& coefficients, ExactIntegerBlend& blend);
 
+// For the single-products form with a float weight w in [2^-5, 1 - 2^-5]:
+// (1 - w) g is exact in double, so f((1 - w) g) is one rounding of the exact
+// g - w g, which a fused float multiply-add gives bit for bit, and f(w t) is
+// one float multiply. Both terms are then multiples of 2^-28 below 2^8, so
+// their double sum is exact and its truncation is
+//   trunc(A) + trunc(B) + carry of the two fractions counted in 2^-28 units.
+bool ExactSingleProductsFor(const BlendCoefficients& coefficients);
+
 // out may be the same bytes as t.
 using BlendChannelsFn = void (*)(const std::uint8_t* g, const std::uint8_t* t, std::uint8_t* out,
                                  std::size_t count, const BlendCoefficients& coefficients);

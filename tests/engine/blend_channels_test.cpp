@@ -52,6 +52,31 @@ TEST(BlendChannels, EveryVariantGivesThePlainFormulasBytes) {
   }
 }
 
+TEST(BlendChannels, EveryBytePairForRandomSliderWeights) {
+  // All 65536 (g, t) pairs, so no pair of bytes is left to chance.
+  std::vector<std::uint8_t> g(65536), t(65536), out(65536);
+  for (int i = 0; i < 65536; ++i) {
+    g[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i >> 8);
+    t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  }
+  std::mt19937 random(2026);
+  std::vector<float> weights = {0x1p-5f, 1.0f - 0x1p-5f, 0.05000000074505806f, 0.11151399f, 0.5f, 1.0f};
+  for (int i = 0; i < 40; ++i) weights.push_back(std::uniform_real_distribution<float>(0.03f, 1.0f)(random));
+  for (const auto& variant : SupportedBlendKernels()) {
+    for (const float weight : weights) {
+      for (const bool singleProducts : {false, true}) {
+        const BlendCoefficients c{1.0 - static_cast<double>(weight), weight, singleProducts};
+        variant.function(g.data(), t.data(), out.data(), out.size(), c);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          ASSERT_EQ(out[i], PlainFormula(g[i], t[i], weight, singleProducts))
+              << variant.name << " w " << weight << " single " << singleProducts << " g " << int(g[i])
+              << " t " << int(t[i]);
+        }
+      }
+    }
+  }
+}
+
 TEST(BlendChannels, InPlaceBlendEqualsSeparateOutput) {
   std::vector<std::uint8_t> g(257), t(257);
   std::mt19937 random(5);

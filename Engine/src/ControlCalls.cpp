@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "EngineState.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TrailDerivation.h"
@@ -22,6 +24,23 @@ void InitPlugin() {
   engine.started = true;
   // The new frame store holds no pixels yet: frames wait for parameters.
   engine.configured = false;
+}
+
+// A trail pass holds every trail frame at once. A frame so large that they
+// cannot all be held in the machine's memory is refused here: mapped pages
+// are only charged when touched, so otherwise the process would be killed in
+// the middle of a pass instead of being told no.
+void RefuseTrailBeyondMemory(std::int32_t trailCount, int width, int height) {
+  if (trailCount < 0) return;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return;
+  const double physical = static_cast<double>(pages) * static_cast<double>(pageSize);
+  const double frameBytes = static_cast<double>(RowStride(width, Rgb8)) * height;
+  // The trail slots, the current frame and the running composite.
+  if (frameBytes * (trailCount + 2) > physical) {
+    throw std::length_error("the trail of frames this size does not fit in memory");
+  }
 }
 
 void SetParameters(int width, int height, float intensity, float zoomIntensity,
@@ -44,6 +63,7 @@ void SetParameters(int width, int height, float intensity, float zoomIntensity,
   engine.nextTrailStep = -1;
 
   engine.trailCount = DeriveTrailCount(engine.trailWeight);
+  RefuseTrailBeyondMemory(engine.trailCount, width, height);
 
   // Every slot up to trailCount is black at the new size. A slot is only
   // made black when a pass needs it; until then its buffer is kept for reuse.

@@ -89,6 +89,16 @@ TEST_F(ControlCalls, RefusedSizeLeavesFramesRefusedUntilTheNextSuccess) {
   EXPECT_TRUE(Engine().configured);
 }
 
+TEST_F(ControlCalls, TrailThatCannotBeHeldInMemoryIsRefused) {
+  // 101 frames of 2 GB each: more than any machine here holds, so the call
+  // says no instead of letting a trail pass run out of memory halfway.
+  ASSERT_EQ(Filter_InitPlugin(0), 0);
+  EXPECT_EQ(Filter_SetParameters(46000, 15000, 0, 1.0f, 0, 0, 0), -1);
+  EXPECT_FALSE(Engine().configured);
+  // A short trail of the same frames could be held.
+  EXPECT_EQ(Filter_SetParameters(46000, 15000, 0, 0.0f, 0, 0, 0), 0);
+}
+
 TEST_F(ControlCalls, SecondStartReplacesTheFrameStore) {
   ASSERT_EQ(Filter_InitPlugin(0), 0);
   ASSERT_EQ(Filter_SetParameters(4, 4, 0, 1.0f, 0, 0, 0), 0);

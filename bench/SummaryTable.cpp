@@ -77,7 +77,9 @@ void PrintSummary(const SummaryReporter& r, double steadyMb, double peakMb) {
   for (const auto& [name, time] : r.medians) {
     if (name.rfind("periphery:", 0) != 0) continue;
     const std::string peer = "peer:" + name.substr(10);
-    Row(r, name, "x OpenCV", Ratio(time, Median(r, peer)), "<= 1.5");
+    // Our Lanczos-3 is held to OpenCV's wider Lanczos-4 without the margin.
+    const bool lanczos = name.find("lanczos") != std::string::npos;
+    Row(r, name, "x OpenCV", Ratio(time, Median(r, peer)), lanczos ? "<= 1" : "<= 1.5");
     Row(r, peer, "", 0, "");
   }
   std::printf("| %-48s | %10.1f | %-26s | %-16s |\n", "memory: 300 in-order frames, intensity 1 (MB)",

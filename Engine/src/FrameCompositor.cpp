@@ -43,7 +43,7 @@ void CopyFetchedFrame(const void* pixels, std::int32_t rowBytes, std::int32_t re
   const int width = std::min({std::max(reportedWidth, 0), engine.frameWidth, slot.width});
   const int height = std::min({std::max(reportedHeight, 0), engine.frameHeight, slot.height});
   if (slot.data == nullptr) return;
-  HostToRgb(HostFrameView{pixels, rowBytes}, width, height, slot);
+  HostToRgbStreaming(HostFrameView{pixels, rowBytes}, width, height, slot);
 }
 
 void FetchCurrentTime(const FrameCallbacks& callbacks) {

@@ -63,6 +63,36 @@ __attribute__((target("ssse3"))) void RgbRowToArgbSsse3(const std::uint8_t* in, 
   RgbRowToArgbPlain(in + static_cast<std::size_t>(x) * 3, out + static_cast<std::size_t>(x) * 4, pixels - x);
 }
 
+// Sixteen pixels a step, written with streaming stores: a fetched trail frame
+// is not read again until every other trail frame has been fetched, so
+// bringing its lines into the cache first would only double the traffic.
+// Streaming stores must be 16-byte aligned: the plain loop runs until the
+// output is, and after the last full step.
+__attribute__((target("ssse3"))) void ArgbRowToRgbStreaming(const std::uint8_t* in, std::uint8_t* out,
+                                                            int pixels) {
+  int x = 0;
+  while (x < pixels && (reinterpret_cast<std::uintptr_t>(out + static_cast<std::size_t>(x) * 3) & 15) != 0) ++x;
+  if (x > pixels) x = pixels;
+  ArgbRowToRgbPlain(in, out, x);
+  const __m128i dropAlpha = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  for (; x + 16 <= pixels; x += 16) {
+    const std::uint8_t* source = in + static_cast<std::size_t>(x) * 4;
+    const __m128i p0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), dropAlpha);
+    const __m128i p1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16)), dropAlpha);
+    const __m128i p2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 32)), dropAlpha);
+    const __m128i p3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 48)), dropAlpha);
+    // Four runs of 12 bytes packed into three 16-byte blocks.
+    const __m128i b0 = _mm_or_si128(p0, _mm_slli_si128(p1, 12));
+    const __m128i b1 = _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8));
+    const __m128i b2 = _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4));
+    auto* target = reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(x) * 3);
+    _mm_stream_si128(target, b0);
+    _mm_stream_si128(target + 1, b1);
+    _mm_stream_si128(target + 2, b2);
+  }
+  ArgbRowToRgbPlain(in + static_cast<std::size_t>(x) * 4, out + static_cast<std::size_t>(x) * 3, pixels - x);
+}
+
 RowConversion SelectArgbToRgb() {
   static const RowConversion selected =
       __builtin_cpu_supports("ssse3") ? ArgbRowToRgbSsse3 : ArgbRowToRgbPlain;
@@ -81,6 +111,14 @@ void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image) {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
   const RowConversion convert = SelectArgbToRgb();
   for (int r = 0; r < height; ++r) convert(base + HostRowOffset(r, frame.rowBytes), image.Row(r), width);
+}
+
+void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image) {
+  const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
+  const RowConversion convert =
+      __builtin_cpu_supports("ssse3") ? ArgbRowToRgbStreaming : ArgbRowToRgbPlain;
+  for (int r = 0; r < height; ++r) convert(base + HostRowOffset(r, frame.rowBytes), image.Row(r), width);
+  _mm_sfence();
 }
 
 void RgbRowToHost(const TIppiImage& image, int row, int width, void* pixels, std::int32_t rowBytes) {
@@ -104,6 +142,14 @@ namespace testing_hooks {
 void ArgbRowToRgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels) {
   ArgbRowToRgbPlain(in, plain, pixels);
   SelectArgbToRgb()(in, fast, pixels);
+}
+void ArgbRowToRgbStreamingVariant(const std::uint8_t* in, std::uint8_t* out, int pixels) {
+  if (__builtin_cpu_supports("ssse3")) {
+    ArgbRowToRgbStreaming(in, out, pixels);
+    _mm_sfence();
+  } else {
+    ArgbRowToRgbPlain(in, out, pixels);
+  }
 }
 void RgbRowToArgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels) {
   RgbRowToArgbPlain(in, plain, pixels);

@@ -23,6 +23,10 @@ inline std::int64_t HostRowOffset(std::int32_t row, std::int32_t rowBytes) {
 // rows 0..height-1 of image, which holds at least that many pixels.
 void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image);
 
+// The same, for a frame that is not read again soon: the image's lines are
+// written around the cache.
+void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image);
+
 // Writes width x height host pixels as 255, red, green, blue from the image.
 // Pixels the image does not hold are written black.
 void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std::int32_t rowBytes);
@@ -34,6 +38,7 @@ namespace testing_hooks {
 // Runs the plain and the selected row conversion on the same pixels.
 void ArgbRowToRgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
 void RgbRowToArgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
+void ArgbRowToRgbStreamingVariant(const std::uint8_t* in, std::uint8_t* out, int pixels);
 }  // namespace testing_hooks
 
 }  // namespace drelix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace imagingkit::resize {
 
@@ -10,10 +11,29 @@ namespace {
 template <std::size_t PixelBytes>
 void Gather(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep,
             const std::vector<int>& columns, const std::vector<int>& rows) {
+  const std::size_t rowBytes = columns.size() * PixelBytes;
+  // 3-byte pixels move as 4 bytes while the source pixel is followed by one
+  // that is read too (indices never decrease, so the last is the furthest),
+  // and the destination pixel by one that is written next over the spare
+  // byte. The rest move exactly.
+  std::size_t wordMoves = 0;
+  if (PixelBytes == 3 && !columns.empty()) {
+    const int furthest = columns.back();
+    while (wordMoves + 1 < columns.size() && columns[wordMoves] < furthest) ++wordMoves;
+  }
   for (std::size_t j = 0; j < rows.size(); ++j) {
-    const std::uint8_t* in = src + static_cast<std::ptrdiff_t>(rows[j]) * srcStep;
     std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStep;
-    for (std::size_t i = 0; i < columns.size(); ++i, out += PixelBytes) {
+    // Enlarging repeats source rows: the row just written is the same.
+    if (j > 0 && rows[j] == rows[j - 1]) {
+      std::memcpy(out, out - dstStep, rowBytes);
+      continue;
+    }
+    const std::uint8_t* in = src + static_cast<std::ptrdiff_t>(rows[j]) * srcStep;
+    std::size_t i = 0;
+    for (; i < wordMoves; ++i, out += PixelBytes) {
+      std::memcpy(out, in + static_cast<std::ptrdiff_t>(columns[i]) * PixelBytes, 4);
+    }
+    for (; i < columns.size(); ++i, out += PixelBytes) {
       std::copy_n(in + static_cast<std::ptrdiff_t>(columns[i]) * PixelBytes, PixelBytes, out);
     }
   }

@@ -1,5 +1,7 @@
 // GCC 12 warns inside its own AVX-512 headers (their undefined-vector idiom).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include "BlendKernels.h"

@@ -67,10 +67,30 @@ void PlanColumns(ColumnPlan& plan, int frameWidth, int sourceWidth, double zoom,
   plan.segments.swap(toGather);
 }
 
+// Copies a short run of bytes with a few fixed-size moves that overlap
+// inside the run: the runs here are tens of bytes, where a call to the
+// library's copy costs more than the copy.
+inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
+  if (n >= 16) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
+    if (i < n) std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  }
+}
+
 }  // namespace
 
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options, RowDone rowDone) {
+                 const BlendValues& values, BlendOptions options, RowDone rowDone,
+                 RowDone rowReady) {
   const int sourceHeight = source.height;
   const bool blends = !(options.rowGuard && sourceHeight < frameHeight) && frameWidth > 0 &&
                       frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
@@ -93,6 +113,7 @@ void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, i
       (static_cast<double>(frameHeight) - static_cast<double>(values.zoomCenterY)) - 1.0;
 
   for (int row = 0; row < frameHeight; ++row) {
+    if (rowReady.function != nullptr) rowReady.function(rowReady.context, row);
     // u counts rows from the bottom; the bounds test truncates the source row
     // counted from the bottom while the read truncates it counted from the top.
     const int u = frameHeight - 1 - row;
@@ -108,9 +129,9 @@ void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, i
       std::uint8_t* out = target.Row(row);
       const std::uint8_t* in = source.Row(sourceRow);
       for (const ColumnPlan::Segment& segment : plan.segments) {
-        std::memcpy(gathered.data() + static_cast<std::size_t>(segment.x) * 3,
-                    in + static_cast<std::size_t>(segment.sourceX) * 3,
-                    static_cast<std::size_t>(segment.length) * 3);
+        CopyRun(gathered.data() + static_cast<std::size_t>(segment.x) * 3,
+                in + static_cast<std::size_t>(segment.sourceX) * 3,
+                static_cast<std::size_t>(segment.length) * 3);
       }
       for (const ColumnPlan::Run& run : plan.runs) {
         const std::uint8_t* g = run.contiguous ? in + static_cast<std::size_t>(run.sourceX) * 3

@@ -27,8 +27,11 @@ struct RowDone {
 
 // Blends source (the running composite) into target, a frame of frameWidth x
 // frameHeight Rgb8 pixels. Target pixels whose source position lies outside
-// the frame or outside the source stay unchanged.
+// the frame or outside the source stay unchanged. rowReady, when given, is
+// called with each memory row of the target just before that row is blended,
+// so a caller can fill the target row by row as the blend reaches it.
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options, RowDone rowDone = {});
+                 const BlendValues& values, BlendOptions options, RowDone rowDone = {},
+                 RowDone rowReady = {});
 
 }  // namespace drelix

@@ -99,12 +99,31 @@ struct OutputRows {
   }
 };
 
-void FeedbackPass(EngineState& engine, OutputRows& output) {
+// Brings the input frame into the current frame one row at a time, just
+// before the blend reaches that row, so the row is still in cache.
+struct InputRows {
+  HostFrameView input;
+  int width;
+  TIppiImage* current;
+
+  static void Read(void* context, int row) {
+    const auto* rows = static_cast<const InputRows*>(context);
+    const auto* base = static_cast<const std::uint8_t*>(rows->input.pixels);
+    HostRowToRgb(base + HostRowOffset(row, rows->input.rowBytes), rows->current->Row(row), rows->width);
+  }
+};
+
+// The frame that follows the previous one: intake, blend and output in one
+// pass over the rows. With input given, the input is read row by row here;
+// otherwise the current frame already holds it.
+void FeedbackPass(EngineState& engine, OutputRows& output, const HostFrameView* input) {
   TIppiImage& current = engine.Slot(0);
   output.result = &current;
+  InputRows inputRows{input != nullptr ? *input : HostFrameView{}, engine.frameWidth, &current};
   BlendZoomed(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
               StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false},
-              RowDone{OutputRows::Write, &output});
+              RowDone{OutputRows::Write, &output},
+              input != nullptr ? RowDone{InputRows::Read, &inputRows} : RowDone{});
   SwapBuffers(engine.accumulator, current);
   // Playback runs in order: whatever a trail pass held is given back.
   engine.ReleaseTrailBuffers();
@@ -154,11 +173,19 @@ void SelfBlendPass(EngineState& engine) {
 int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outRowBytes,
                  const FrameCallbacks& callbacks, int currentFrame, int frameCount) {
   EngineState& engine = Engine();
+  const HostFrameView input{inPixels, inRowBytes};
+
+  // A frame that follows the previous one, unless frame 1 restarts the
+  // composite from the whole input, reads its input during the blend.
+  const bool feedback = engine.trailStep == -1.0f &&
+                        static_cast<std::int64_t>(currentFrame) ==
+                            static_cast<std::int64_t>(engine.previousFrame) + 1;
+  const bool fusedIntake = feedback && currentFrame != 1;
 
   // Intake straight into slot 0, which the frame overwrites whole.
   engine.MarkSlotBlack(0, engine.frameWidth, engine.frameHeight, true);
   TIppiImage& current = engine.SlotForOverwrite(0);
-  HostToRgb(HostFrameView{inPixels, inRowBytes}, engine.frameWidth, engine.frameHeight, current);
+  if (!fusedIntake) HostToRgb(input, engine.frameWidth, engine.frameHeight, current);
 
   engine.currentFrame = currentFrame;
   engine.frameCount = frameCount;
@@ -171,13 +198,10 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
   // Frame 1 restarts the running composite from the input.
   if (engine.currentFrame == 1) engine.accumulator.Assign(current);
 
-  const bool followsPrevious =
-      static_cast<std::int64_t>(engine.currentFrame) ==
-      static_cast<std::int64_t>(engine.previousFrame) + 1;
   OutputRows output{nullptr, engine.frameWidth, outPixels, outRowBytes};
   bool outputWritten = false;
-  if (engine.trailStep == -1.0f && followsPrevious) {
-    FeedbackPass(engine, output);
+  if (feedback) {
+    FeedbackPass(engine, output, fusedIntake ? &input : nullptr);
     outputWritten = true;
   } else if (engine.trailStep == 0.0f) {
     TrailPass(engine, callbacks, nullptr);

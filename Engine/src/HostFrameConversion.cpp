@@ -107,6 +107,10 @@ RowConversion SelectRgbToArgb() {
 
 }  // namespace
 
+void HostRowToRgb(const std::uint8_t* hostRow, std::uint8_t* imageRow, int width) {
+  SelectArgbToRgb()(hostRow, imageRow, width);
+}
+
 void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image) {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
   const RowConversion convert = SelectArgbToRgb();

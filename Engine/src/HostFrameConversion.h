@@ -19,6 +19,9 @@ inline std::int64_t HostRowOffset(std::int32_t row, std::int32_t rowBytes) {
   return static_cast<std::int64_t>(row) * rowBytes / 4 * 4;
 }
 
+// One host row of width pixels into one image row.
+void HostRowToRgb(const std::uint8_t* hostRow, std::uint8_t* imageRow, int width);
+
 // Writes the red, green and blue of width x height host pixels into memory
 // rows 0..height-1 of image, which holds at least that many pixels.
 void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image);

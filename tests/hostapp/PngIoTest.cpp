@@ -2,6 +2,10 @@
 #include <png.h>
 
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 
 #include "HostApp/HostError.h"
@@ -156,6 +160,31 @@ std::string refusalOf(const std::filesystem::path& file) {
     return e.what();
   }
   return "(accepted)";
+}
+
+TEST(PngIo, ChunkClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+  // A 127-byte file whose ancillary chunk claims about 1.9 GB: it must be
+  // refused before libpng makes room for the claim.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    bool refused = false;
+    try {
+      readPng(HOSTAPP_HUGE_CHUNK_PNG);
+    } catch (const HostError&) {
+      refused = true;
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownKb = after.ru_maxrss - before.ru_maxrss;
+    _exit(refused && grownKb < 256 * 1024 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PngIo, EveryTruncationIsRefused) {

@@ -47,12 +47,20 @@ struct ReadHandles {
   ~ReadHandles() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
 // Reads the header and sets the transforms that give 8-bit RGBA rows.
 bool readHeaderAsRgba(png_structp png, png_infop info, std::FILE* file, png_uint_32* width,
                       png_uint_32* height, png_size_t* rowBytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  // A chunk may claim up to 2 GB; no chunk an image needs comes near 8 MB,
+  // so a larger claim is refused before libpng allocates for it. libpng
+  // reports that as a "benign" error, which a reader only warns about
+  // unless told otherwise.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_benign_errors(png, 0);
   png_read_info(png, info);
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);

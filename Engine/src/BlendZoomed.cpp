@@ -96,8 +96,9 @@ void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, i
                       frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
                       target.width >= frameWidth && target.height >= frameHeight;
 
-  static thread_local ColumnPlan plan;
-  static thread_local std::vector<std::uint8_t> gathered;
+  // Made once per blend: the columns' plan and one row of gathered pixels.
+  ColumnPlan plan;
+  std::vector<std::uint8_t> gathered;
   if (blends) {
     PlanColumns(plan, frameWidth, source.width, values.zoomFactor, values.zoomCenterX);
     gathered.resize(static_cast<std::size_t>(frameWidth) * 3);

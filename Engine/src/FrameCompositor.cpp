@@ -214,6 +214,7 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
   if (!outputWritten) {
     RgbToHost(engine.accumulator, engine.frameWidth, engine.frameHeight, outPixels, outRowBytes);
   }
+  FinishHostWrites();
   engine.previousFrame = engine.currentFrame;
   return 0;
 }

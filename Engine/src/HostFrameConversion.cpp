@@ -48,21 +48,6 @@ __attribute__((target("ssse3"))) void ArgbRowToRgbSsse3(const std::uint8_t* in, 
   ArgbRowToRgbPlain(in + static_cast<std::size_t>(x) * 4, out + static_cast<std::size_t>(x) * 3, pixels - x);
 }
 
-// Four pixels a step; the 16-byte load reads 4 bytes past the 12 it uses, so
-// the loop stops while those still lie on this row's pixels.
-__attribute__((target("ssse3"))) void RgbRowToArgbSsse3(const std::uint8_t* in, std::uint8_t* out,
-                                                        int pixels) {
-  const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-  const __m128i opaque = _mm_set1_epi32(0xFF);
-  int x = 0;
-  for (; x + 6 <= pixels; x += 4) {
-    const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<std::size_t>(x) * 3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(x) * 4),
-                     _mm_or_si128(_mm_shuffle_epi8(rgb, spread), opaque));
-  }
-  RgbRowToArgbPlain(in + static_cast<std::size_t>(x) * 3, out + static_cast<std::size_t>(x) * 4, pixels - x);
-}
-
 // Sixteen pixels a step, written with streaming stores: a fetched trail frame
 // is not read again until every other trail frame has been fetched, so
 // bringing its lines into the cache first would only double the traffic.
@@ -93,6 +78,26 @@ __attribute__((target("ssse3"))) void ArgbRowToRgbStreaming(const std::uint8_t* 
   ArgbRowToRgbPlain(in + static_cast<std::size_t>(x) * 4, out + static_cast<std::size_t>(x) * 3, pixels - x);
 }
 
+// Four pixels a step into the host's frame with streaming stores: the engine
+// never reads its output back, so its lines need not pass through the cache.
+// The plain loop runs until the output is 16-byte aligned, and for the tail;
+// the 16-byte load reads 4 bytes past the 12 it uses, so the loop stops while
+// those still lie on this row's pixels.
+__attribute__((target("ssse3"))) void RgbRowToArgbStreaming(const std::uint8_t* in, std::uint8_t* out,
+                                                            int pixels) {
+  int x = 0;
+  while (x < pixels && (reinterpret_cast<std::uintptr_t>(out + static_cast<std::size_t>(x) * 4) & 15) != 0) ++x;
+  RgbRowToArgbPlain(in, out, x);
+  const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  const __m128i opaque = _mm_set1_epi32(0xFF);
+  for (; x + 6 <= pixels; x += 4) {
+    const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<std::size_t>(x) * 3));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(x) * 4),
+                     _mm_or_si128(_mm_shuffle_epi8(rgb, spread), opaque));
+  }
+  RgbRowToArgbPlain(in + static_cast<std::size_t>(x) * 3, out + static_cast<std::size_t>(x) * 4, pixels - x);
+}
+
 RowConversion SelectArgbToRgb() {
   static const RowConversion selected =
       __builtin_cpu_supports("ssse3") ? ArgbRowToRgbSsse3 : ArgbRowToRgbPlain;
@@ -101,7 +106,7 @@ RowConversion SelectArgbToRgb() {
 
 RowConversion SelectRgbToArgb() {
   static const RowConversion selected =
-      __builtin_cpu_supports("ssse3") ? RgbRowToArgbSsse3 : RgbRowToArgbPlain;
+      __builtin_cpu_supports("ssse3") ? RgbRowToArgbStreaming : RgbRowToArgbPlain;
   return selected;
 }
 
@@ -142,6 +147,8 @@ void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std
   for (int r = 0; r < height; ++r) RgbRowToHost(image, r, width, pixels, rowBytes);
 }
 
+void FinishHostWrites() { _mm_sfence(); }
+
 namespace testing_hooks {
 void ArgbRowToRgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels) {
   ArgbRowToRgbPlain(in, plain, pixels);
@@ -158,6 +165,7 @@ void ArgbRowToRgbStreamingVariant(const std::uint8_t* in, std::uint8_t* out, int
 void RgbRowToArgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels) {
   RgbRowToArgbPlain(in, plain, pixels);
   SelectRgbToArgb()(in, fast, pixels);
+  _mm_sfence();
 }
 }  // namespace testing_hooks
 

@@ -34,6 +34,10 @@ void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& 
 // Pixels the image does not hold are written black.
 void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std::int32_t rowBytes);
 
+// Makes the host-frame writes above visible in order; called before the
+// frame goes back to the host (they bypass the cache).
+void FinishHostWrites();
+
 // The same for one memory row of the image, into host row `row`.
 void RgbRowToHost(const TIppiImage& image, int row, int width, void* pixels, std::int32_t rowBytes);
 

@@ -36,10 +36,13 @@ TEST(HostConversion, FastRowConversionsMatchThePlainLoops) {
 
       std::vector<std::uint8_t> rgb(rgbBytes + 4);
       for (auto& b : rgb) b = static_cast<std::uint8_t>(random());
-      std::vector<std::uint8_t> plainOut(static_cast<std::size_t>(pixels) * 4 + 16, 0xA5),
-          fastOut(static_cast<std::size_t>(pixels) * 4 + 16, 0xA5);
-      testing_hooks::RgbRowToArgbVariants(rgb.data(), plainOut.data(), fastOut.data(), pixels);
-      ASSERT_EQ(plainOut, fastOut) << pixels << " pixels";
+      const std::size_t argbBytes = static_cast<std::size_t>(pixels) * 4;
+      std::vector<std::uint8_t> plainOut(argbBytes + 16, 0xA5), fastOut(argbBytes + 96, 0xA5);
+      const std::size_t outShift = (64 - reinterpret_cast<std::uintptr_t>(fastOut.data()) % 64 + misalign) % 64;
+      testing_hooks::RgbRowToArgbVariants(rgb.data(), plainOut.data(), fastOut.data() + outShift, pixels);
+      for (std::size_t i = 0; i < argbBytes + 16; ++i) {
+        ASSERT_EQ(fastOut[outShift + i], plainOut[i]) << pixels << " pixels, byte " << i;
+      }
     }
   }
 }

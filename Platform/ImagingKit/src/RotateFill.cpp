@@ -247,6 +247,130 @@ __attribute__((target("avx2"))) void FillMixedAvx2(const RotatePlanes& planes, c
   }
 }
 
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
+// unused merge operand, which -Wmaybe-uninitialized reports at every use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define IMAGINGKIT_ROTATE_AVX512 \
+  __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
+
+// The AVX2 loop below with eight pixels per vector: the same operations on
+// the same doubles, lane by lane.
+template <int Channels>
+IMAGINGKIT_ROTATE_AVX512 void FillMixedAvx512(const RotatePlanes& planes, const Turn& turn) {
+  static_assert(Channels == 3 || Channels == 4, "pixels of 3 or 4 bytes");
+  const BackwardTables tables(turn, planes.dstRect);
+  const SourceBounds bounds(planes.srcArea);
+  const __m512d left = _mm512_set1_pd(bounds.left);
+  const __m512d right = _mm512_set1_pd(bounds.right);
+  const __m512d top = _mm512_set1_pd(bounds.top);
+  const __m512d bottom = _mm512_set1_pd(bounds.bottom);
+  const __m512d insideLeft = _mm512_set1_pd(bounds.left - kEdgeTolerance);
+  const __m512d insideRight = _mm512_set1_pd(bounds.right + kEdgeTolerance);
+  const __m512d insideTop = _mm512_set1_pd(bounds.top - kEdgeTolerance);
+  const __m512d insideBottom = _mm512_set1_pd(bounds.bottom + kEdgeTolerance);
+  const __m512d lastColumn = _mm512_set1_pd(bounds.right - 1.0);
+  const __m512d lastRow = _mm512_set1_pd(bounds.bottom - 1.0);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d largest = _mm512_set1_pd(255.0);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m256i step = _mm256_set1_epi32(planes.srcStep);
+  const __m256i pixelBytes = _mm256_set1_epi32(Channels);
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const auto* upperBase = reinterpret_cast<const int*>(planes.src);
+  const auto* lowerBase = reinterpret_cast<const int*>(planes.src + planes.srcStep);
+  // The second gather starts within the pixel for 3 bytes so that it ends
+  // with the neighbour's last byte.
+  constexpr int kNextAt = Channels == 3 ? 2 : 4;
+  constexpr int kNextShift = Channels == 3 ? 8 : 0;
+
+  constexpr int kTileRows = 32;
+  constexpr int kTileColumns = 64;
+  for (int tileY = 0; tileY < planes.dstRect.height; tileY += kTileRows) {
+    const int rowEnd = std::min(tileY + kTileRows, planes.dstRect.height);
+    for (int tileX = 0; tileX < planes.dstRect.width; tileX += kTileColumns) {
+      const int columnEnd = std::min(tileX + kTileColumns, planes.dstRect.width);
+      for (int j = tileY; j < rowEnd; ++j) {
+        std::uint8_t* out = planes.dst +
+                            (static_cast<std::ptrdiff_t>(planes.dstRect.y) + j) * planes.dstStep +
+                            (static_cast<std::ptrdiff_t>(planes.dstRect.x) + tileX) * Channels;
+        const double rowSinValue = tables.rowSin[static_cast<std::size_t>(j)];
+        const double rowCosValue = tables.rowCos[static_cast<std::size_t>(j)];
+        const __m512d rowSin = _mm512_set1_pd(rowSinValue);
+        const __m512d rowCos = _mm512_set1_pd(rowCosValue);
+        int i = tileX;
+        for (; i + 8 <= columnEnd; i += 8, out += 8 * Channels) {
+          const __m512d x = _mm512_sub_pd(_mm512_loadu_pd(tables.columnCos.data() + i), rowSin);
+          const __m512d y = _mm512_add_pd(_mm512_loadu_pd(tables.columnSin.data() + i), rowCos);
+          const int lanes = _mm512_cmp_pd_mask(x, insideLeft, _CMP_GE_OQ) & _mm512_cmp_pd_mask(x, insideRight, _CMP_LE_OQ) &
+                            _mm512_cmp_pd_mask(y, insideTop, _CMP_GE_OQ) & _mm512_cmp_pd_mask(y, insideBottom, _CMP_LE_OQ);
+          if (lanes == 0) continue;
+          const __m512d xHeld = _mm512_min_pd(right, _mm512_max_pd(left, x));
+          const __m512d yHeld = _mm512_min_pd(bottom, _mm512_max_pd(top, y));
+          const __m512d column = _mm512_min_pd(lastColumn, _mm512_floor_pd(xHeld));
+          const __m512d row = _mm512_min_pd(lastRow, _mm512_floor_pd(yHeld));
+          const __m512d fx = _mm512_sub_pd(xHeld, column);
+          const __m512d fy = _mm512_sub_pd(yHeld, row);
+          const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm512_cvttpd_epi32(row), step),
+                                               _mm256_mullo_epi32(_mm512_cvttpd_epi32(column), pixelBytes));
+          const __m256i upperHere = _mm256_i32gather_epi32(upperBase, offset, 1);
+          const __m256i upperNext = _mm256_i32gather_epi32(upperBase, _mm256_add_epi32(offset, _mm256_set1_epi32(kNextAt)), 1);
+          const __m256i lowerHere = _mm256_i32gather_epi32(lowerBase, offset, 1);
+          const __m256i lowerNext = _mm256_i32gather_epi32(lowerBase, _mm256_add_epi32(offset, _mm256_set1_epi32(kNextAt)), 1);
+          __m256i packed = _mm256_setzero_si256();
+          for (int c = 0; c < Channels; ++c) {
+            const __m128i here = _mm_set1_epi64x(8 * c);
+            const __m128i next = _mm_set1_epi64x(8 * c + kNextShift);
+            const __m256i a = _mm256_and_si256(_mm256_srl_epi32(upperHere, here), byteMask);
+            const __m256i b = _mm256_and_si256(_mm256_srl_epi32(upperNext, next), byteMask);
+            const __m256i d = _mm256_and_si256(_mm256_srl_epi32(lowerHere, here), byteMask);
+            const __m256i e = _mm256_and_si256(_mm256_srl_epi32(lowerNext, next), byteMask);
+            const __m512d upperMix = _mm512_add_pd(_mm512_cvtepi32_pd(a),
+                                                   _mm512_mul_pd(fx, _mm512_cvtepi32_pd(_mm256_sub_epi32(b, a))));
+            const __m512d lowerMix = _mm512_add_pd(_mm512_cvtepi32_pd(d),
+                                                   _mm512_mul_pd(fx, _mm512_cvtepi32_pd(_mm256_sub_epi32(e, d))));
+            __m512d value = _mm512_add_pd(upperMix, _mm512_mul_pd(fy, _mm512_sub_pd(lowerMix, upperMix)));
+            value = _mm512_min_pd(_mm512_max_pd(value, zero), largest);
+            const __m256i rounded = _mm512_cvttpd_epi32(_mm512_add_pd(value, half));
+            packed = _mm256_or_si256(packed, _mm256_sll_epi32(rounded, here));
+          }
+          if (lanes == 0xFF) {
+            if constexpr (Channels == 4) {
+              _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+            } else {
+              const __m256i tight = _mm256_shuffle_epi8(
+                  packed, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+              const __m128i first = _mm256_castsi256_si128(tight);
+              const __m128i second = _mm256_extracti128_si256(tight, 1);
+              _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+              const int firstLast = _mm_extract_epi32(first, 2);
+              std::memcpy(out + 8, &firstLast, 4);
+              _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), second);
+              const int secondLast = _mm_extract_epi32(second, 2);
+              std::memcpy(out + 20, &secondLast, 4);
+            }
+            continue;
+          }
+          alignas(32) std::uint8_t pixels[32];
+          _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), packed);
+          for (int k = 0; k < 8; ++k) {
+            if (lanes & (1 << k)) std::memcpy(out + k * Channels, pixels + 4 * k, Channels);
+          }
+        }
+        for (; i < columnEnd; ++i, out += Channels) {
+          const double x = tables.columnCos[static_cast<std::size_t>(i)] - rowSinValue;
+          const double y = tables.columnSin[static_cast<std::size_t>(i)] + rowCosValue;
+          if (bounds.Contains(x, y)) MixPixels<Channels>::Write(planes, bounds, x, y, out);
+        }
+      }
+    }
+  }
+}
+
+#pragma GCC diagnostic pop
+
 // Gather offsets from the source's first pixel must fit 32 bits.
 bool GatherOffsetsFit(const RotatePlanes& planes) {
   const Rect& a = planes.srcArea;
@@ -255,6 +379,8 @@ bool GatherOffsetsFit(const RotatePlanes& planes) {
   return reach < INT_MAX;
 }
 
+bool UseAvx512();
+
 // The same loops compiled for AVX2: the same operations on the same doubles.
 template <int Channels>
 __attribute__((target("avx2"))) void FillForAvx2(const RotatePlanes& planes, const Turn& turn) {
@@ -262,7 +388,11 @@ __attribute__((target("avx2"))) void FillForAvx2(const RotatePlanes& planes, con
     Fill<CopyPixel<Channels>, Channels>(planes, turn);
   } else if constexpr (Channels != 1) {
     if (GatherOffsetsFit(planes)) {
-      FillMixedAvx2<Channels>(planes, turn);
+      if (UseAvx512()) {
+        FillMixedAvx512<Channels>(planes, turn);
+      } else {
+        FillMixedAvx2<Channels>(planes, turn);
+      }
     } else {
       Fill<MixPixels<Channels>, Channels>(planes, turn);
     }
@@ -273,6 +403,12 @@ __attribute__((target("avx2"))) void FillForAvx2(const RotatePlanes& planes, con
 
 bool UseAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+bool UseAvx512() {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
   return supported;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ImagingKit/SimdLevel.h"
 #include "PlaneChecks.h"
 
 namespace imagingkit {
@@ -37,9 +38,11 @@ void Reorder(const std::uint8_t* src, std::ptrdiff_t srcStep, std::uint8_t* dst,
   }
 }
 
+// The processor's feature is looked up once; the kit's SIMD cap is read on
+// every call.
 bool UseAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Avx2);
 }
 
 // Four pixels per byte shuffle. Each 16-byte block is loaded before it is

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "ImagingKit/SimdLevel.h"
 #include "PlaneChecks.h"
 
 namespace imagingkit {
@@ -37,9 +38,11 @@ void ReversePixelsInRows(std::uint8_t* image, std::ptrdiff_t step, std::ptrdiff_
   }
 }
 
+// The processor's feature is looked up once; the kit's SIMD cap is read on
+// every call.
 bool UseSsse3() {
   static const bool supported = __builtin_cpu_supports("ssse3");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Ssse3);
 }
 
 // 3-byte pixels do not fall on vector boundaries, so reversing them in place

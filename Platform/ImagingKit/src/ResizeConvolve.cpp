@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#include "ImagingKit/SimdLevel.h"
 
 namespace imagingkit::resize {
 
@@ -25,9 +28,11 @@ std::size_t CheckedSum(std::size_t a, std::size_t b) {
   return a + b;
 }
 
+// The processor's features are looked up once; the kit's SIMD cap is read on
+// every call (each call builds one convolver).
 bool UseAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Avx2);
 }
 
 bool UseAvx512() {
@@ -35,7 +40,7 @@ bool UseAvx512() {
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("avx512vbmi");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Avx512);
 }
 
 #define IMAGINGKIT_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
@@ -50,11 +55,21 @@ bool UseAvx512() {
 constexpr std::size_t kSpareValues = 8;
 
 // When both terms of a sum are NaN, the processor keeps the first operand's
-// NaN, so which NaN a float result carries depends on the order the plain
-// loops add in: the product first down the columns and in 3-channel rows,
+// NaN, so which NaN a float result carries depends on the operand order.
+// Every path adds the product first down the columns and in 3-channel rows,
 // the running sum first in 1- and 4-channel rows. The compiler may swap the
-// operands of an intrinsic add, so these fix them.
+// operands of an add, so the vector loops fix them with the asm below and
+// the plain loops with AddInOrderPlain.
 enum class First { Sum, Product };
+
+// Every value added here is a quiet NaN or a number (products, sums and
+// widened floats are never signalling), and with at most one NaN term either
+// order gives the same bits, so only a NaN first operand needs spelling out.
+template <First Order>
+inline double AddInOrderPlain(double sum, double product) {
+  const double first = Order == First::Product ? product : sum;
+  return std::isnan(first) ? first : sum + product;
+}
 
 template <First Order>
 __attribute__((target("avx2"))) inline __m256d AddInOrder(__m256d sum, __m256d product) {
@@ -651,7 +666,9 @@ class SeparableConvolver {
         const int sourceRow = rows_.first[j] + t;
         const double* filtered = FilteredRow(src, srcStep, sourceRow);
         const double weight = weights[t];
-        for (std::size_t v = 0; v < rowValues_; ++v) accumulator_[v] += weight * filtered[v];
+        for (std::size_t v = 0; v < rowValues_; ++v) {
+          accumulator_[v] = AddInOrderPlain<First::Product>(accumulator_[v], weight * filtered[v]);
+        }
       }
       std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStep;
       for (std::size_t v = 0; v < rowValues_; ++v) {
@@ -674,13 +691,15 @@ class SeparableConvolver {
   }
 
   void FilterRow(const std::uint8_t* row, double* out) const {
+    constexpr First kOrder = Channels == 3 ? First::Product : First::Sum;
     for (int i = 0; i < columns_.length(); ++i) {
       const double* weights = columns_.weights.data() + columns_.offset[i];
       const std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(columns_.first[i]) * kPixelBytes;
       double sum[Channels] = {};
       for (int t = 0; t < columns_.count[i]; ++t, pixel += kPixelBytes) {
         for (int c = 0; c < Channels; ++c) {
-          sum[c] += weights[t] * Access::Load(pixel + c * static_cast<std::ptrdiff_t>(sizeof(Sample)));
+          sum[c] = AddInOrderPlain<kOrder>(
+              sum[c], weights[t] * Access::Load(pixel + c * static_cast<std::ptrdiff_t>(sizeof(Sample))));
         }
       }
       for (int c = 0; c < Channels; ++c) out[static_cast<std::size_t>(i) * Channels + c] = sum[c];

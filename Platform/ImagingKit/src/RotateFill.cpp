@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ImagingKit/SimdLevel.h"
 #include "RotateKernels.h"
 
 namespace imagingkit::rotate {
@@ -401,15 +402,17 @@ __attribute__((target("avx2"))) void FillForAvx2(const RotatePlanes& planes, con
   }
 }
 
+// The processor's features are looked up once; the kit's SIMD cap is read on
+// every call.
 bool UseAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Avx2);
 }
 
 bool UseAvx512() {
   static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  return supported;
+  return supported && SimdLevelAllowed(SimdLevel::Avx512);
 }
 
 }  // namespace

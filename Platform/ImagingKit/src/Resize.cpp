@@ -15,6 +15,7 @@
 #include "ResizeFilters.h"
 #include "ResizeNearest.h"
 #include "ResizeSamples.h"
+#include "SourceArea.h"
 
 namespace imagingkit {
 
@@ -40,10 +41,6 @@ struct ResizeCall {
 std::uint64_t Extent(int step, Size size, int bytesPerPixel) {
   return static_cast<std::uint64_t>(size.height - 1) * static_cast<std::uint64_t>(step) +
          static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(bytesPerPixel);
-}
-
-bool StepHolds(int step, int width, int bytesPerPixel) {
-  return step > 0 && static_cast<std::int64_t>(width) * bytesPerPixel <= step;
 }
 
 bool FactorUsable(double factor) { return factor > 0.0 && std::isfinite(factor); }
@@ -72,16 +69,13 @@ int FallBackForSmallSource(int interpolation, Size srcSize) {
 Status CheckCall(const ResizeCall& call, int bytesPerPixel) {
   if (call.src == nullptr || call.dst == nullptr) return StatusNullPointerError;
   const Size& size = call.srcSize;
-  const Rect& rect = call.srcRect;
-  if (size.width <= 0 || size.height <= 0 || rect.width <= 0 || rect.height <= 0 || rect.x < 0 ||
-      rect.y < 0) {
-    return StatusSizeError;
+  if (const Status area = sourcearea::CheckSourceArea(size, call.srcRect); area != StatusOk) {
+    return area;
   }
-  if (rect.x >= size.width || rect.y >= size.height) return StatusNoOperation;
   if (call.dstRoiSize.width <= 0 || call.dstRoiSize.height <= 0) return StatusSizeError;
   if (!FactorUsable(call.xFactor) || !FactorUsable(call.yFactor)) return StatusBadArgumentError;
-  if (!StepHolds(call.srcStep, size.width, bytesPerPixel) ||
-      !StepHolds(call.dstStep, call.dstRoiSize.width, bytesPerPixel)) {
+  if (!sourcearea::StepHolds(call.srcStep, size.width, bytesPerPixel) ||
+      !sourcearea::StepHolds(call.dstStep, call.dstRoiSize.width, bytesPerPixel)) {
     return StatusStepError;
   }
   // Rows already written would be read again as source.

@@ -10,6 +10,7 @@
 
 #include "RotateGeometry.h"
 #include "RotateKernels.h"
+#include "SourceArea.h"
 
 namespace imagingkit {
 
@@ -32,24 +33,17 @@ struct RotateCall {
   int interpolation;
 };
 
-bool StepHolds(int step, int width, int bytesPerPixel) {
-  return step > 0 && static_cast<std::int64_t>(width) * bytesPerPixel <= step;
-}
-
 Status CheckCall(const RotateCall& call, int channels) {
   if (call.src == nullptr || call.dst == nullptr) return StatusNullPointerError;
   const Size& size = call.srcSize;
-  const Rect& rect = call.srcRect;
-  if (size.width <= 0 || size.height <= 0 || rect.width <= 0 || rect.height <= 0 || rect.x < 0 ||
-      rect.y < 0) {
-    return StatusSizeError;
+  if (const Status area = sourcearea::CheckSourceArea(size, call.srcRect); area != StatusOk) {
+    return area;
   }
-  if (rect.x >= size.width || rect.y >= size.height) return StatusNoOperation;
   const Rect& out = call.dstRect;
   if (out.width <= 0 || out.height <= 0 || out.x < 0 || out.y < 0) return StatusSizeError;
   // The destination rows reach to the right edge of dstRect.
   const std::int64_t dstRowPixels = static_cast<std::int64_t>(out.x) + out.width;
-  if (!StepHolds(call.srcStep, size.width, channels) || call.dstStep <= 0 ||
+  if (!sourcearea::StepHolds(call.srcStep, size.width, channels) || call.dstStep <= 0 ||
       dstRowPixels * channels > call.dstStep) {
     return StatusStepError;
   }

@@ -17,6 +17,20 @@ struct LayoutCase {
 
 inline void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
+inline const LayoutCase kEightBitLayouts[] = {{Gray8, "Gray8"}, {Rgb8, "Rgb8"}, {Rgba8, "Rgba8"}};
+// Layouts whose pixels the exchange does not convert, a code outside 0..5 included.
+inline const LayoutCase kOtherLayouts[] = {
+    {Gray32f, "Gray32f"}, {Rgb32f, "Rgb32f"}, {Rgba32f, "Rgba32f"}, {9, "Code9"}};
+
+struct Sides {
+  int width;
+  int height;
+};
+
+// Single columns and rows, both orientations of an odd size, and sides past
+// the transpose tile.
+inline const Sides kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {3, 2}, {2, 3}, {33, 34}, {70, 5}};
+
 // Found by argument-dependent lookup from the test macros.
 namespace bitmapkit {
 inline bool operator==(const Pixel& a, const Pixel& b) {

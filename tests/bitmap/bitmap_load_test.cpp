@@ -9,15 +9,6 @@ namespace {
 using bitmapkit::Bitmap;
 using bitmapkit::Pixel;
 
-struct Sides {
-  int width;
-  int height;
-};
-
-// Single columns and rows, both orientations of an odd size, and sides past
-// the transpose tile.
-const Sides kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {3, 2}, {2, 3}, {33, 34}, {70, 5}};
-
 class LoadIntoEightBitLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LoadIntoEightBitLayout, EveryBitmapPixelLandsInItsMemoryRowWithItsChannels) {
@@ -50,8 +41,7 @@ TEST_P(LoadIntoEightBitLayout, EveryBitmapPixelLandsInItsMemoryRowWithItsChannel
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadIntoEightBitLayout,
-                         testing::Values(LayoutCase{Gray8, "Gray8"}, LayoutCase{Rgb8, "Rgb8"},
-                                         LayoutCase{Rgba8, "Rgba8"}),
+                         testing::ValuesIn(kEightBitLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadFromBitmapTest, BitmapCornersLandInOppositeMemoryRows) {
@@ -124,8 +114,7 @@ TEST_P(LoadIntoOtherLayout, ImageTakesTheSizeAndStaysZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadIntoOtherLayout,
-                         testing::Values(LayoutCase{Gray32f, "Gray32f"}, LayoutCase{Rgb32f, "Rgb32f"},
-                                         LayoutCase{Rgba32f, "Rgba32f"}, LayoutCase{9, "Code9"}),
+                         testing::ValuesIn(kOtherLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,17 +9,6 @@ namespace {
 using bitmapkit::Bitmap;
 using bitmapkit::Pixel;
 
-struct Sides {
-  int width;
-  int height;
-};
-
-const Sides kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {3, 2}, {2, 3}, {33, 34}, {70, 5}};
-
-const LayoutCase kEightBitLayouts[] = {{Gray8, "Gray8"}, {Rgb8, "Rgb8"}, {Rgba8, "Rgba8"}};
-const LayoutCase kOtherLayouts[] = {
-    {Gray32f, "Gray32f"}, {Rgb32f, "Rgb32f"}, {Rgba32f, "Rgba32f"}, {9, "Code9"}};
-
 auto LayoutName = [](const auto& info) { return std::string(info.param.name); };
 
 class SaveFromEightBitLayout : public testing::TestWithParam<LayoutCase> {};

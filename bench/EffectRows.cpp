@@ -51,6 +51,13 @@ bool MatchesLiteralPath(RenderKind kind, float intensity) {
   return true;
 }
 
+// A row whose output differs from the literal path reports FAIL, not a time.
+bool CheckedAgainstLiteralPath(benchmark::State& state, RenderKind kind, float intensity) {
+  if (MatchesLiteralPath(kind, intensity)) return true;
+  state.SkipWithError("FAIL: output differs from the literal path");
+  return false;
+}
+
 void MemcpyArgb(benchmark::State& state, FrameSize size) {
   const std::size_t bytes = static_cast<std::size_t>(size.width) * size.height * 4;
   std::vector<std::uint8_t> src(bytes, 1), dst(bytes, 0);
@@ -62,10 +69,7 @@ void MemcpyArgb(benchmark::State& state, FrameSize size) {
 }
 
 void FeedbackFrame(benchmark::State& state, FrameSize size, float intensity) {
-  if (!MatchesLiteralPath(RenderKind::Feedback, intensity)) {
-    state.SkipWithError("FAIL: output differs from the literal path");
-    return;
-  }
+  if (!CheckedAgainstLiteralPath(state, RenderKind::Feedback, intensity)) return;
   BenchLayer layer(size.width, size.height, 4);
   HostFrame out(size.width, size.height);
   FreshEngine();
@@ -78,10 +82,7 @@ void FeedbackFrame(benchmark::State& state, FrameSize size, float intensity) {
 }
 
 void TrailFrame(benchmark::State& state, FrameSize size, float intensity) {
-  if (!MatchesLiteralPath(RenderKind::Trail, intensity)) {
-    state.SkipWithError("FAIL: output differs from the literal path");
-    return;
-  }
+  if (!CheckedAgainstLiteralPath(state, RenderKind::Trail, intensity)) return;
   BenchLayer layer(size.width, size.height, 4);
   HostFrame out(size.width, size.height);
   FreshEngine();
@@ -96,10 +97,7 @@ void TrailFrame(benchmark::State& state, FrameSize size, float intensity) {
 }
 
 void FirstRender(benchmark::State& state, FrameSize size, float intensity) {
-  if (!MatchesLiteralPath(RenderKind::First, intensity)) {
-    state.SkipWithError("FAIL: output differs from the literal path");
-    return;
-  }
+  if (!CheckedAgainstLiteralPath(state, RenderKind::First, intensity)) return;
   BenchLayer layer(size.width, size.height, 4);
   HostFrame out(size.width, size.height);
   for (auto _ : state) {

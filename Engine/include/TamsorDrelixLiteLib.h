@@ -2,7 +2,11 @@
  * TamsorDrelixLiteLib: the Drelix trail compositing engine.
  *
  * Plain C interface. Every call returns 0 on success and -1 when it is
- * refused. The engine keeps one state per process, so calls must not overlap.
+ * refused; errno then says why: ENOMEM when the memory the frames need cannot
+ * be had, EBUSY when another engine call is still running (a callback called
+ * back into the engine), EINVAL for anything else. The engine keeps one state
+ * per process: calls from other threads must not overlap, and a call made from
+ * inside a callback is refused and changes nothing.
  */
 #ifndef TAMSOR_DRELIX_LITE_LIB_H
 #define TAMSOR_DRELIX_LITE_LIB_H

@@ -1,14 +1,14 @@
 // Filter_InitPlugin, Filter_SetParameters and Filter_FinalizePlugin: the
 // control calls around the per-frame work.
+#include <cerrno>
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 
-#include <unistd.h>
-
+#include "EngineCalls.h"
 #include "EngineState.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TrailDerivation.h"
+#include "TrailMemory.h"
 
 namespace drelix {
 
@@ -22,32 +22,16 @@ void InitPlugin() {
   engine.previousFrame = 0;
   engine.currentFrame = 0;
   engine.started = true;
+  engine.lastTrailFit = EngineState::TrailFit{};
   // The new frame store holds no pixels yet: frames wait for parameters.
   engine.configured = false;
-}
-
-// A trail pass holds every trail frame at once. A frame so large that they
-// cannot all be held in the machine's memory is refused here: mapped pages
-// are only charged when touched, so otherwise the process would be killed in
-// the middle of a pass instead of being told no.
-void RefuseTrailBeyondMemory(std::int32_t trailCount, int width, int height) {
-  if (trailCount < 0) return;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return;
-  const double physical = static_cast<double>(pages) * static_cast<double>(pageSize);
-  const double frameBytes = static_cast<double>(RowStride(width, Rgb8)) * height;
-  // The trail slots, the current frame and the running composite.
-  if (frameBytes * (trailCount + 2) > physical) {
-    throw std::length_error("the trail of frames this size does not fit in memory");
-  }
 }
 
 void SetParameters(int width, int height, float intensity, float zoomIntensity,
                    float centerXFixed, float centerYFixed) {
   // A size no image can hold is refused before anything changes.
-  if (width < 0 || height < 0 || RowStride(width, Rgb8) < 0 ||
-      RowStride(width, Rgb8) * height > INT32_MAX) {
+  if (width < 0 || height < 0) throw std::invalid_argument("frame size is negative");
+  if (RowStride(width, Rgb8) < 0 || RowStride(width, Rgb8) * height > INT32_MAX) {
     throw std::length_error("frame size cannot be held");
   }
   EngineState& engine = Engine();
@@ -63,7 +47,16 @@ void SetParameters(int width, int height, float intensity, float zoomIntensity,
   engine.nextTrailStep = -1;
 
   engine.trailCount = DeriveTrailCount(engine.trailWeight);
-  RefuseTrailBeyondMemory(engine.trailCount, width, height);
+  // A trail pass holds every trail frame at once: a trail that cannot be held
+  // is refused now rather than when the pass runs out of memory. Parameters
+  // that stay as they were need no second look; a trail pass looks again.
+  const EngineState::TrailFit fit{width, height, engine.trailCount};
+  if (fit.width != engine.lastTrailFit.width || fit.height != engine.lastTrailFit.height ||
+      fit.trailCount != engine.lastTrailFit.trailCount) {
+    engine.lastTrailFit = EngineState::TrailFit{};
+    RequireTrailMemory(engine, engine.trailCount, width, height);
+    engine.lastTrailFit = fit;
+  }
 
   // Every slot up to trailCount is black at the new size. A slot is only
   // made black when a pass needs it; until then its buffer is kept for reuse.
@@ -83,29 +76,35 @@ void SetParameters(int width, int height, float intensity, float zoomIntensity,
 extern "C" {
 
 int Filter_InitPlugin(int /*reserved*/) {
+  const drelix::EngineCallScope scope;
+  if (!scope.Entered()) return drelix::Refuse(EBUSY);
   try {
     drelix::InitPlugin();
     return 0;
   } catch (...) {
     drelix::Engine().DeleteFrameStore();
     drelix::Engine().started = false;
-    return -1;
+    return drelix::RefuseForCurrentException();
   }
 }
 
 int Filter_SetParameters(int width, int height, int /*rowBytes*/, float intensity,
                          float zoomIntensity, float centerXFixed, float centerYFixed) {
-  if (!drelix::Engine().started) return -1;
+  const drelix::EngineCallScope scope;
+  if (!scope.Entered()) return drelix::Refuse(EBUSY);
+  if (!drelix::Engine().started) return drelix::Refuse(EINVAL);
   try {
     drelix::SetParameters(width, height, intensity, zoomIntensity, centerXFixed, centerYFixed);
     return 0;
   } catch (...) {
     drelix::Engine().configured = false;
-    return -1;
+    return drelix::RefuseForCurrentException();
   }
 }
 
 int Filter_FinalizePlugin(void) {
+  const drelix::EngineCallScope scope;
+  if (!scope.Entered()) return drelix::Refuse(EBUSY);
   drelix::EngineState& engine = drelix::Engine();
   engine.DeleteFrameStore();
   engine.started = false;

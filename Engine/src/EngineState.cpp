@@ -60,6 +60,17 @@ void EngineState::RotateAfterTrailPass(int n) {
   pendingBlack[0] = lastPending;
 }
 
+std::uint64_t EngineState::TrailBytesToAllocate(int trailCount, std::int32_t width,
+                                                std::int32_t height) const {
+  const std::uint64_t frameBytes =
+      static_cast<std::uint64_t>(RowStride(width, Rgb8)) * static_cast<std::uint64_t>(height);
+  std::uint64_t frames = HasBuffer(accumulator, width, height) ? 0 : 1;
+  for (int k = 0; k <= trailCount && k < kFrameStoreSlots; ++k) {
+    if (frameStore[k] == nullptr || !HasBuffer(*frameStore[k], width, height)) ++frames;
+  }
+  return frames * frameBytes;
+}
+
 void EngineState::DeleteFrameStore() {
   for (int k = 0; k < kFrameStoreSlots; ++k) {
     delete frameStore[k];
@@ -84,6 +95,8 @@ void EngineState::ResetToLoaded() {
   frameWidth = frameHeight = 0;
   started = false;
   configured = false;
+  callRunning = false;
+  lastTrailFit = TrailFit{};
 }
 
 namespace {

@@ -46,6 +46,16 @@ struct EngineState {
   // True while the last Filter_SetParameters succeeded: frames are only
   // composited into images that were completely prepared.
   bool configured = false;
+  // True while an exported call runs.
+  bool callRunning = false;
+
+  // The last frame size and trail length found to fit in memory, so that
+  // parameters that stay the same are not judged again on every frame.
+  struct TrailFit {
+    std::int32_t width = -1;
+    std::int32_t height = -1;
+    std::int32_t trailCount = -1;
+  } lastTrailFit;
 
   // Marks slot k black at width x height. Its buffer is kept for reuse when
   // keepBuffer is set, else given back.
@@ -63,6 +73,10 @@ struct EngineState {
   // frame k's blend: each blend hands its buffer to the running composite
   // and takes the composite's old one, which held the blend of frame k + 1.
   void RotateAfterTrailPass(int n);
+
+  // Bytes that a trail pass over slots 0..trailCount at width x height must
+  // still allocate: the slots and the composite that hold no such buffer yet.
+  std::uint64_t TrailBytesToAllocate(int trailCount, std::int32_t width, std::int32_t height) const;
 
   // Deletes the frame store's images and clears the slots.
   void DeleteFrameStore();

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "BlendZoomed.h"
+#include "EngineCalls.h"
 #include "EngineState.h"
 #include "HostFrameConversion.h"
 #include "NumericConversions.h"
 #include "TamsorDrelixLiteLib.h"
+#include "TrailMemory.h"
 
 namespace drelix {
 
@@ -46,14 +48,39 @@ void CopyFetchedFrame(const void* pixels, std::int32_t rowBytes, std::int32_t re
   HostToRgbStreaming(HostFrameView{pixels, rowBytes}, width, height, slot);
 }
 
-void FetchCurrentTime(const FrameCallbacks& callbacks) {
-  int width = 0, height = 0, rowBytes = 0;
-  void* pixels = nullptr;
-  void* handle = nullptr;
-  if (callbacks.getSourceFrame(callbacks.userData, 0, &width, &height, &rowBytes, &pixels,
-                               &handle) != -1) {
-    callbacks.releaseSourceFrame(callbacks.userData, handle);
+// A frame checked out from the host, given back exactly once however the
+// work on it ends.
+class CheckedOutFrame {
+ public:
+  CheckedOutFrame(const FrameCallbacks& callbacks, std::int32_t offset, int width, int height)
+      : callbacks_(callbacks), width_(width), height_(height) {
+    checkedOut_ = callbacks.getSourceFrame(callbacks.userData, offset, &width_, &height_,
+                                           &rowBytes_, &pixels_, &handle_) != -1;
   }
+  ~CheckedOutFrame() {
+    if (checkedOut_) callbacks_.releaseSourceFrame(callbacks_.userData, handle_);
+  }
+  CheckedOutFrame(const CheckedOutFrame&) = delete;
+  CheckedOutFrame& operator=(const CheckedOutFrame&) = delete;
+
+  // Pixels to read: none when the fetch failed or the layer has none there.
+  const void* Pixels() const { return checkedOut_ ? pixels_ : nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::int32_t RowBytes() const { return rowBytes_; }
+
+ private:
+  const FrameCallbacks& callbacks_;
+  bool checkedOut_ = false;
+  int width_;
+  int height_;
+  int rowBytes_ = 0;
+  void* pixels_ = nullptr;
+  void* handle_ = nullptr;
+};
+
+void FetchCurrentTime(const FrameCallbacks& callbacks) {
+  const CheckedOutFrame frame(callbacks, 0, 0, 0);
 }
 
 // The trail frame k is fetched at its offset clamped into the layer's range;
@@ -69,20 +96,15 @@ std::int32_t ClampedTrailOffset(const EngineState& engine, int k) {
 
 void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
   for (int k = 1; k <= engine.trailCount; ++k) {
-    int width = engine.frameWidth, height = engine.frameHeight, rowBytes = 0;
-    void* pixels = nullptr;
-    void* handle = nullptr;
-    const int result = callbacks.getSourceFrame(callbacks.userData, ClampedTrailOffset(engine, k),
-                                                &width, &height, &rowBytes, &pixels, &handle);
-    if (result == -1) continue;
-    if (pixels != nullptr) {
-      // A frame that covers the whole slot overwrites it; a smaller one lands
-      // on black.
-      const bool coversSlot = width >= engine.frameWidth && height >= engine.frameHeight;
-      TIppiImage& slot = coversSlot ? engine.SlotForOverwrite(k) : engine.Slot(k);
-      CopyFetchedFrame(pixels, rowBytes, width, height, engine, slot);
-    }
-    callbacks.releaseSourceFrame(callbacks.userData, handle);
+    const CheckedOutFrame frame(callbacks, ClampedTrailOffset(engine, k), engine.frameWidth,
+                                engine.frameHeight);
+    if (frame.Pixels() == nullptr) continue;
+    // A frame that covers the whole slot overwrites it; a smaller one lands
+    // on black.
+    const bool coversSlot =
+        frame.Width() >= engine.frameWidth && frame.Height() >= engine.frameHeight;
+    TIppiImage& slot = coversSlot ? engine.SlotForOverwrite(k) : engine.Slot(k);
+    CopyFetchedFrame(frame.Pixels(), frame.RowBytes(), frame.Width(), frame.Height(), engine, slot);
   }
 }
 
@@ -181,6 +203,10 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
                         static_cast<std::int64_t>(currentFrame) ==
                             static_cast<std::int64_t>(engine.previousFrame) + 1;
   const bool fusedIntake = feedback && currentFrame != 1;
+  // Memory may have grown scarcer since the parameters were set.
+  if (!feedback) {
+    RequireTrailMemory(engine, engine.trailCount, engine.frameWidth, engine.frameHeight);
+  }
 
   // Intake straight into slot 0, which the frame overwrites whole.
   engine.MarkSlotBlack(0, engine.frameWidth, engine.frameHeight, true);
@@ -229,12 +255,14 @@ extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int in
                                    ReleaseSourceFrameFunc releaseSourceFrame,
                                    GetFrameParametersFunc getFrameParameters, void* userData,
                                    int currentFrame, int frameCount) {
+  const drelix::EngineCallScope scope;
+  if (!scope.Entered()) return drelix::Refuse(EBUSY);
   drelix::EngineState& engine = drelix::Engine();
-  if (!engine.started || !engine.configured) return -1;
-  if (width != engine.frameWidth || height != engine.frameHeight) return -1;
+  if (!engine.started || !engine.configured) return drelix::Refuse(EINVAL);
+  if (width != engine.frameWidth || height != engine.frameHeight) return drelix::Refuse(EINVAL);
   if (inPixels == nullptr || outPixels == nullptr || getSourceFrame == nullptr ||
       releaseSourceFrame == nullptr || getFrameParameters == nullptr) {
-    return -1;
+    return drelix::Refuse(EINVAL);
   }
   try {
     const drelix::FrameCallbacks callbacks{getSourceFrame, releaseSourceFrame, getFrameParameters,
@@ -245,6 +273,6 @@ extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int in
     // Images may be half made: no frame is composited until the next
     // successful Filter_SetParameters.
     engine.configured = false;
-    return -1;
+    return drelix::RefuseForCurrentException();
   }
 }

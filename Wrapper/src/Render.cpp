@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "HostSdk/SuiteHandler.h"
 #include "TamsorDrelixLite/HostTime.h"
 #include "TamsorDrelixLite/SliderConversion.h"
@@ -12,6 +14,12 @@ bool HasRenderRecords(PF_ParamDef* params[], PF_LayerDef* output) {
     if (params[index] == nullptr) return false;
   }
   return true;
+}
+
+// The host's error for a call the engine refused, from the reason the engine
+// left in errno. Read at once: any later call may change errno.
+PF_Err EngineRefusal(int reason) {
+  return reason == ENOMEM ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
 }  // namespace
@@ -30,19 +38,26 @@ extern "C" PF_Err Render(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[],
 
   // The centre travels as its 16.16 integer converted to float, not in pixels.
   const PF_PointDef& center = params[ZOOM_CENTER]->u.td;
-  Filter_SetParameters(storedWidth, storedHeight, storedRowBytes,
-                       drelix::SliderToFloat(params[INTENSITY_SLIDER]->u.fs_d.value),
-                       drelix::SliderToFloat(params[ZOOM_SLIDER]->u.fs_d.value),
-                       static_cast<float>(center.x_value), static_cast<float>(center.y_value));
+  const int parametersResult = Filter_SetParameters(
+      storedWidth, storedHeight, storedRowBytes,
+      drelix::SliderToFloat(params[INTENSITY_SLIDER]->u.fs_d.value),
+      drelix::SliderToFloat(params[ZOOM_SLIDER]->u.fs_d.value), static_cast<float>(center.x_value),
+      static_cast<float>(center.y_value));
+  const int parametersRefusal = parametersResult == 0 ? 0 : errno;
 
   // A zero time step has no frame numbers, so such a frame is copied.
   drelix::FrameNumbers frames{};
   const bool haveFrames = drelix::ComputeFrameNumbers(in_data->current_time, in_data->total_time,
                                                       in_data->time_step, &frames);
   if (haveFrames && output->width == storedWidth && output->height == storedHeight) {
-    Filter_ProcessFrame(input->data, output->data, input->rowbytes, output->rowbytes,
-                        output->width, output->height, GetSourceFrame, ReleaseSourceFrame,
-                        GetFrameParameters, in_data, frames.currentFrame, frames.frameCount);
+    // A refused call writes no output: the frame must not pass for rendered.
+    if (parametersResult != 0) return EngineRefusal(parametersRefusal);
+    if (Filter_ProcessFrame(input->data, output->data, input->rowbytes, output->rowbytes,
+                            output->width, output->height, GetSourceFrame, ReleaseSourceFrame,
+                            GetFrameParameters, in_data, frames.currentFrame,
+                            frames.frameCount) != 0) {
+      return EngineRefusal(errno);
+    }
     return PF_Err_NONE;
   }
 

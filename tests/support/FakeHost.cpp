@@ -30,6 +30,7 @@ int FakeHost::GetSourceFrame(void* userData, int frameOffset, int* width, int* h
                              int* rowBytes, void** pixels, void** frameHandle) {
   auto* host = static_cast<FakeHost*>(userData);
   host->calls.push_back({CallRecord::GetSource, frameOffset});
+  if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   if (std::find(host->failingFetches.begin(), host->failingFetches.end(), frameOffset) !=
       host->failingFetches.end()) {
     return -1;
@@ -53,6 +54,7 @@ int FakeHost::GetSourceFrame(void* userData, int frameOffset, int* width, int* h
 int FakeHost::ReleaseSourceFrame(void* userData, void* frameHandle) {
   auto* host = static_cast<FakeHost*>(userData);
   host->calls.push_back({CallRecord::Release, 0});
+  if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   if (frameHandle == host) --host->outstandingFrames;
   return 0;
 }
@@ -61,6 +63,7 @@ int FakeHost::GetFrameParameters(void* userData, int frameOffset, float* intensi
                                  float* zoomIntensity, float* centerXFixed, float* centerYFixed) {
   auto* host = static_cast<FakeHost*>(userData);
   host->calls.push_back({CallRecord::GetParams, frameOffset});
+  if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   const FrameParams p = host->params(frameOffset);
   *intensity = p.intensity;
   *zoomIntensity = p.zoomIntensity;

@@ -58,6 +58,10 @@ class FakeHost {
   int reportedWidth = 0;
   int reportedHeight = 0;
 
+  // Runs inside every callback, after it is recorded: where a host would
+  // do its own work (and might call back into the engine).
+  std::function<void(const CallRecord&)> duringCallback;
+
   std::vector<CallRecord> calls;
   int outstandingFrames = 0;
 

@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include <cerrno>
+
 namespace fakeengine {
 
 Calls& Recorded() {
@@ -23,7 +25,8 @@ extern "C" int Filter_SetParameters(int width, int height, int rowBytes, float i
   Recorded().setParameters.push_back(
       {width, height, rowBytes, intensity, zoomIntensity, centerXFixed, centerYFixed});
   if (Recorded().duringSetParameters) Recorded().duringSetParameters();
-  return 0;
+  if (Recorded().setParametersResult != 0) errno = Recorded().refusalErrno;
+  return Recorded().setParametersResult;
 }
 
 extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes,
@@ -38,7 +41,8 @@ extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int in
                                           userData,       currentFrame,       frameCount};
   Recorded().processFrame.push_back(call);
   if (Recorded().duringProcessFrame) Recorded().duringProcessFrame(call);
-  return 0;
+  if (Recorded().processFrameResult != 0) errno = Recorded().refusalErrno;
+  return Recorded().processFrameResult;
 }
 
 extern "C" int Filter_FinalizePlugin(void) {

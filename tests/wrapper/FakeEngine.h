@@ -34,6 +34,10 @@ struct Calls {
   int finalizePlugin = 0;
   std::function<void()> duringSetParameters;        // may throw
   std::function<void(const ProcessFrameCall&)> duringProcessFrame;
+  // What the calls return, and the errno a refusal leaves.
+  int setParametersResult = 0;
+  int processFrameResult = 0;
+  int refusalErrno = 0;
 };
 
 Calls& Recorded();

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -119,6 +120,47 @@ TEST_F(RenderTest, CallbacksReachTheHostOfThisRender) {
   RunRender();
   EXPECT_EQ(host.LogMatching("checkout"), Log{"checkout 1 t 60 step -10 scale 30"});
   EXPECT_TRUE(host.checkedOut.empty());
+}
+
+struct RefusalCase {
+  const char* name;
+  int setParametersResult, processFrameResult, refusalErrno;
+  PF_Err expected;
+  std::size_t processFrameCalls;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderRefusal : public RenderTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// An engine that refuses the frame has written nothing: the host must not
+// take the output for a rendered frame.
+TEST_P(RenderRefusal, EngineRefusalIsTheRendersError) {
+  const RefusalCase& c = GetParam();
+  fakeengine::Recorded().setParametersResult = c.setParametersResult;
+  fakeengine::Recorded().processFrameResult = c.processFrameResult;
+  fakeengine::Recorded().refusalErrno = c.refusalErrno;
+  EXPECT_EQ(RunRender(), c.expected);
+  EXPECT_EQ(fakeengine::Recorded().processFrame.size(), c.processFrameCalls);
+  EXPECT_TRUE(host.log.empty()) << "no copy in place of the engine's frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, RenderRefusal,
+    ::testing::Values(
+        RefusalCase{"ParametersRefusedForMemory", -1, 0, ENOMEM, PF_Err_OUT_OF_MEMORY, 0},
+        RefusalCase{"FrameRefusedForMemory", 0, -1, ENOMEM, PF_Err_OUT_OF_MEMORY, 1},
+        RefusalCase{"ParametersRefusedWhileTheEngineIsBusy", -1, 0, EBUSY,
+                    PF_Err_INTERNAL_STRUCT_DAMAGED, 0},
+        RefusalCase{"FrameRefusedOtherwise", 0, -1, EINVAL, PF_Err_INTERNAL_STRUCT_DAMAGED, 1}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(RenderTest, RefusedParametersDoNotStopTheCopyPath) {
+  output.width = 2;
+  fakeengine::Recorded().setParametersResult = -1;
+  fakeengine::Recorded().refusalErrno = ENOMEM;
+  EXPECT_EQ(RunRender(), PF_Err_NONE);
+  EXPECT_EQ(host.LogMatching("copy"), Log{"copy whole"});
 }
 
 struct CopyCase {

@@ -97,7 +97,7 @@ TEST_F(EffectInstanceTest, LayersShowTheFrameAtTheTimeAndNothingOutside) {
     PF_ParamDef def;
     std::memset(&def, 0x5A, sizeof def);
     ASSERT_EQ(checkout(c.index, c.time, &def, c.scale), PF_Err_NONE);
-    const PixelWorld* expected = c.frame < 0 ? nullptr : own_->frame(c.frame);
+    const PixelWorld* expected = c.frame < 0 ? nullptr : own_->frame(c.frame).get();
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data),
               expected ? expected->data() : nullptr)
         << "index " << c.index << " time " << c.time;
@@ -114,6 +114,7 @@ TEST_F(EffectInstanceTest, BoundLayerMayBeShorterThanTheClip) {
   PF_ParamDef def;
   ASSERT_EQ(checkout(1, 100, &def), PF_Err_NONE);
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data), other->frame(1)->data());
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &def), PF_Err_NONE);
   EXPECT_EQ(def.u.ld.rowbytes, (6 + 7) * 4);
   ASSERT_EQ(checkout(1, 200, &def), PF_Err_NONE);
   EXPECT_EQ(def.u.ld.data, nullptr);

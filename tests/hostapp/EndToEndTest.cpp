@@ -11,7 +11,6 @@
 
 #include "HostApp/EffectInstance.h"
 #include "HostApp/Keyframes.h"
-#include "HostApp/OutputFolder.h"
 #include "HostApp/PngIo.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TestSupport.h"
@@ -113,7 +112,7 @@ void renderReference(const Scenario& s, const std::vector<RgbaImage>& input,
           std::memcpy(&result.rgba[i], &out[i + 1], 3);
           result.rgba[i + 3] = out[i];
         }
-        writePng(folder / OutputFolder::frameFileName(frame), result, true);
+        writePng(folder / hostapp_test::frameFileName(frame), result, true);
       }
     } catch (...) {
       status = 1;
@@ -135,7 +134,7 @@ TEST_P(EndToEnd, HostRendersWhatTheEngineGivesDirectly) {
   fs::create_directories(work / "in");
   for (int i = 0; i < kFrames; ++i) {
     input.push_back(hostapp_test::makePatternFrame(kWidth, kHeight, i, 1));
-    writePng(work / "in" / OutputFolder::frameFileName(i), input.back(), false);
+    writePng(work / "in" / hostapp_test::frameFileName(i), input.back(), false);
   }
   std::vector<std::string> args{"--input", "in/%04d.png", "--output", "out", "--quiet"};
   if (s.sourceFrames > 0) {
@@ -162,7 +161,7 @@ TEST_P(EndToEnd, HostRendersWhatTheEngineGivesDirectly) {
 
   bool trailShows = false;
   for (const int frame : s.order) {
-    const std::string name = OutputFolder::frameFileName(frame);
+    const std::string name = hostapp_test::frameFileName(frame);
     const RgbaImage host = readPng(work / "out" / name);
     const RgbaImage reference = readPng(work / "reference" / name);
     ASSERT_TRUE(host.sameSize(reference)) << name;

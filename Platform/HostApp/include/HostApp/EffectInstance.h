@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace drelix::host {
 // Values over time:
 //  - a layer parameter shows its layer's frame at that time (the frame that
 //    began at or before it); outside the layer's frames it has no pixels
-//    (data null, size 0). A layer parameter declared with the default
+//    (data null, size 0). A checked-out frame stays in memory until it is
+//    checked in; a frame that cannot be read fails the checkout, and the
+//    reason waits in takeReadFailure() for the host to report. A layer parameter declared with the default
 //    "myself" shows the effect's own layer until bound to another;
 //  - a float slider follows its keyframe track (its declared value until
 //    bound), read at the exact frame position, between frames too;
@@ -56,13 +59,19 @@ class EffectInstance {
   void bindLayer(int index, std::shared_ptr<const Layer> layer);
 
   // The record of parameter `index` at host time t (`scale` units a second).
-  PF_Err valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out) const;
+  // A layer's record gets its pixels only when `frame` is given, which then
+  // holds the frame for as long as the record is used; without it the
+  // record has none (and no frame is read).
+  PF_Err valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out,
+                 Layer::Frame* frame) const;
 
   // --- checkouts ----------------------------------------------------------
   PF_Err checkout(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* out);
   PF_Err checkin(PF_ParamDef* def);
   std::size_t outstandingCheckouts() const { return outstanding_.size(); }
   std::size_t checkoutCount() const { return checkouts_; }
+  // Why a checkout could not read its frame, once; nothing if none failed.
+  std::optional<std::string> takeReadFailure();
 
   const Timeline& timeline() const { return timeline_; }
 
@@ -77,7 +86,12 @@ class EffectInstance {
   std::shared_ptr<const Layer> ownLayer_;
   std::vector<PF_ParamDef> params_;  // index i at params_[i - 1]
   std::vector<Binding> bindings_;    // likewise
-  std::vector<const PF_ParamDef*> outstanding_;
+  struct Checkout {
+    const PF_ParamDef* record;
+    Layer::Frame frame;  // held until checked in
+  };
+  std::vector<Checkout> outstanding_;
+  std::optional<std::string> readFailure_;
   std::size_t checkouts_ = 0;
   bool acceptingParams_ = false;
 };

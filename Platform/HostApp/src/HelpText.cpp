@@ -65,6 +65,10 @@ std::string WrappingFormatter::make_description(const CLI::App* app) const {
   return wrapText(app->get_description(), width_, 0) + "\n\n";
 }
 
+std::string WrappingFormatter::make_usage(const CLI::App* app, std::string name) const {
+  return CLI::Formatter::make_usage(app, std::move(name)) + "\n";
+}
+
 // Paragraphs are separated by blank lines; a paragraph ending in ':' is a
 // heading, others are wrapped and indented under it.
 std::string WrappingFormatter::make_footer(const CLI::App* app) const {

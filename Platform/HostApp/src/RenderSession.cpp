@@ -172,10 +172,11 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
 
   if (!o.quiet) {
     logSetup(log, plugin, host, aboutText);
-    log << "Rendering " << framesText(frames.size()) << " of " << sizeText(outWidth, outHeight)
-        << " from " << inputName << ", frames " << timeline.numberOf(0) << " to "
-        << timeline.numberOf(timeline.frameCount() - 1) << " at " << o.fps.text() << " fps"
+    log << "Rendering " << framesText(frames.size()) << " of " << inputName << " (frames "
+        << timeline.numberOf(0) << " to " << timeline.numberOf(timeline.frameCount() - 1) << ", "
+        << sizeText(input->width(), input->height()) << ", " << o.fps.text() << " fps)"
         << demoNote;
+    if (o.outputSize) log << ", output " << sizeText(outWidth, outHeight);
     for (const auto& [label, layer] : otherLayers)
       log << ", \"" << label << "\" from " << layer->name();
     log << ", into " << output.fileFor(timeline.numberOf(frames.front())).parent_path().string()

@@ -14,6 +14,7 @@ class WrappingFormatter : public CLI::Formatter {
                          std::vector<const CLI::Option*> opts) const override;
   std::string make_option(const CLI::Option* opt, bool is_positional) const override;
   std::string make_description(const CLI::App* app) const override;
+  std::string make_usage(const CLI::App* app, std::string name) const override;
   std::string make_footer(const CLI::App* app) const override;
 
  private:

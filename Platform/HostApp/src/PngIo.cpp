@@ -27,6 +27,10 @@ struct PngErrorState {
   char message[256];
 };
 
+// The system's text for an error number; unlike strerror, safe on the
+// worker threads that read and write frames.
+std::string systemReason(int error) { return std::generic_category().message(error); }
+
 [[noreturn]] void onPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
   if (state != nullptr && state->message[0] == '\0') {
@@ -64,7 +68,7 @@ void sourceRead(png_structp png, png_bytep data, png_size_t length) {
   auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
   if (std::fread(data, 1, length, source->file) == length) return;
   std::snprintf(source->errors->message, sizeof source->errors->message, "%s",
-                std::ferror(source->file) != 0 ? std::strerror(errno)
+                std::ferror(source->file) != 0 ? systemReason(errno).c_str()
                                                : "the file ends early (truncated?)");
   png_error(png, "read failed");
 }
@@ -128,7 +132,7 @@ bool flushSink(FdSink* sink) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::snprintf(sink->errors->message, sizeof sink->errors->message, "%s",
-                    std::strerror(n < 0 ? errno : EIO));
+                    systemReason(n < 0 ? errno : EIO).c_str());
       return false;
     }
     done += static_cast<std::size_t>(n);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <system_error>
 #include <string>
 
 #include "HostApp/HostError.h"
@@ -24,7 +25,8 @@ std::string randomTag() {
   return tag;
 }
 
-std::string reason(int error) { return std::strerror(error); }
+// Safe on worker threads, unlike strerror.
+std::string reason(int error) { return std::generic_category().message(error); }
 
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise.
 bool renameUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to) {

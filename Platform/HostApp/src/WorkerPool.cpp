@@ -1,5 +1,7 @@
 #include "HostApp/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace drelix::host {
@@ -37,6 +39,7 @@ void WorkerPool::submitWrite(std::function<void()> task) {
 }
 
 void WorkerPool::work() {
+  pthread_setname_np(pthread_self(), "drelix-worker");  // tells them apart in top and perf
   for (;;) {
     std::function<void()> task;
     {

@@ -86,6 +86,14 @@ TEST_F(RenderOutput, FramesKeepTheInputsNumbers) {
   EXPECT_FALSE(fs::exists(work_ / "none"));
 }
 
+TEST_F(RenderOutput, FramesAreReadOnlyWhenNeeded) {
+  writeInput("in", 0, 4);
+  hostapp_test::writeFileBytes(work_ / "in" / "0003.png", {'x'});  // never needed below
+  const ProgramResult r = run({"-i", "in", "-o", "out", "-q", "--frames", "1,0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectWholeFrames(work_ / "out", {"0000.png", "0001.png"});
+}
+
 TEST_F(RenderOutput, PatternOutputCreatesItsFolder) {
   writeInput("in", 7, 3);
   const ProgramResult r = run({"-i", "in/%04d.png", "-o", "deep/trail/shot_%05d.png", "-q"});

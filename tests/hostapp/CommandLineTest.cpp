@@ -40,13 +40,14 @@ class CommandLine : public testing::Test {
 TEST_F(CommandLine, HelpDocumentsEveryOptionWithinTheWidth) {
   hostapp_test::ProgramSetup narrow;
   narrow.environment = {{"COLUMNS", "72"}};
-  const ProgramResult r = hostapp_test::runProgram(HOSTAPP_DRELIX_RENDER, {"--help"}, work_.path(),
-                                                   narrow);
+  const ProgramResult r =
+      hostapp_test::runProgram(HOSTAPP_DRELIX_RENDER, {"--help"}, work_.path(), narrow);
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
-       {"--input", "--source", "--intensity", "--zoom", "--center", "--frames", "--output",
-        "--force", "--plugin", "--fps", "--time-step", "--app-id", "--output-size", "--demo-size",
-        "--demo-frames", "--quiet", "--threads", "--png-compression", "drelix-partial", "130"}) {
+       {"--input",     "--source",  "--intensity",       "--zoom",         "--center",
+        "--frames",    "--output",  "--force",           "--plugin",       "--fps",
+        "--time-step", "--app-id",  "--output-size",     "--demo-size",    "--demo-frames",
+        "--quiet",     "--threads", "--png-compression", "drelix-partial", "130"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   std::size_t start = 0;
@@ -179,11 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "x 1e+300 is outside",
                 nullptr},
-        Refusal{"firstFrameUnreadable",
-                {"-i", "in"},
-                1,
-                "'in/0000.png' is not a PNG file",
-                [](const fs::path& w) { hostapp_test::writeFileBytes(w / "in" / "0000.png", {'x'}); }},
+        Refusal{
+            "firstFrameUnreadable",
+            {"-i", "in"},
+            1,
+            "'in/0000.png' is not a PNG file",
+            [](const fs::path& w) { hostapp_test::writeFileBytes(w / "in" / "0000.png", {'x'}); }},
         Refusal{"sourceOfAnotherSize",
                 {"-i", "in", "-s", "src"},
                 1,

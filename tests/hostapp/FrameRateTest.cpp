@@ -13,9 +13,9 @@ TEST(FrameRate, VideoRatesBecomeFractionsInLowestTerms) {
     const char* text;
     long long numerator;
     long long denominator;
-  } cases[] = {{"30", 30, 1},          {"29.97", 2997, 100},  {"30000/1001", 30000, 1001},
-               {"23.976", 2997, 125},  {"25.0", 25, 1},       {"60/2", 30, 1},
-               {" 12.5 ", 25, 2},      {"1000", 1000, 1},     {"0.5", 1, 2}};
+  } cases[] = {{"30", 30, 1},         {"29.97", 2997, 100}, {"30000/1001", 30000, 1001},
+               {"23.976", 2997, 125}, {"25.0", 25, 1},      {"60/2", 30, 1},
+               {" 12.5 ", 25, 2},     {"1000", 1000, 1},    {"0.5", 1, 2}};
   for (const Case& c : cases) {
     const auto rate = parseFrameRate(c.text);
     EXPECT_EQ(rate.numerator, c.numerator) << c.text;

@@ -24,14 +24,12 @@ TEST_P(GoodSelection, GivesFramesInTheOrderWritten) {
             GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoodSelection,
-                         testing::Values(Selection{"", 0, 4, {0, 1, 2, 3}},
-                                         Selection{"  ", 101, 2, {0, 1}},
-                                         Selection{"10-13,5,3", 0, 14, {10, 11, 12, 13, 5, 3}},
-                                         Selection{"3-1,0", 0, 4, {3, 2, 1, 0}},
-                                         Selection{" 2 , 4-4 ", 0, 5, {2, 4}},
-                                         Selection{"7", 0, 8, {7}},
-                                         Selection{"103-101,110", 101, 10, {2, 1, 0, 9}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodSelection,
+    testing::Values(Selection{"", 0, 4, {0, 1, 2, 3}}, Selection{"  ", 101, 2, {0, 1}},
+                    Selection{"10-13,5,3", 0, 14, {10, 11, 12, 13, 5, 3}},
+                    Selection{"3-1,0", 0, 4, {3, 2, 1, 0}}, Selection{" 2 , 4-4 ", 0, 5, {2, 4}},
+                    Selection{"7", 0, 8, {7}}, Selection{"103-101,110", 101, 10, {2, 1, 0, 9}}));
 
 struct BadSelection {
   const char* text;

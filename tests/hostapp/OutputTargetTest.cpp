@@ -23,19 +23,19 @@ void touch(const fs::path& file, const std::string& text = "x") {
 
 TEST(OutputTarget, NamesFollowTheFolderOrThePattern) {
   struct Case {
-    const char* spec;
+    const char* outputName;
     long long largest;
     long long number;
     const char* expected;
   } cases[] = {
-      {"out", 220, 101, "out/0101.png"},        {"out/", 9, 7, "out/0007.png"},
-      {"out", 123456, 42, "out/000042.png"},   {"trail/%05d.png", 220, 101, "trail/00101.png"},
-      {"shot_%d.png", 9, 3, "./shot_3.png"},   {"a/b/f%%_%03d.png", 9, 3, "a/b/f%_003.png"},
+      {"out", 220, 101, "out/0101.png"},     {"out/", 9, 7, "out/0007.png"},
+      {"out", 123456, 42, "out/000042.png"}, {"trail/%05d.png", 220, 101, "trail/00101.png"},
+      {"shot_%d.png", 9, 3, "./shot_3.png"}, {"a/b/f%%_%03d.png", 9, 3, "a/b/f%_003.png"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(OutputTarget(c.spec, c.largest).fileFor(c.number).lexically_normal(),
+    EXPECT_EQ(OutputTarget(c.outputName, c.largest).fileFor(c.number).lexically_normal(),
               fs::path(c.expected).lexically_normal())
-        << c.spec;
+        << c.outputName;
   }
   for (const char* bad : {"%04d/f.png", "out/f%s.png", "out/%d_%d.png", ""}) {
     EXPECT_THROW(OutputTarget(bad, 9), HostError) << bad;
@@ -44,7 +44,7 @@ TEST(OutputTarget, NamesFollowTheFolderOrThePattern) {
 
 struct Refusal {
   const char* what;
-  const char* spec;  // relative to the test root
+  const char* outputName;  // relative to the test root
   bool overwrite;
   const char* expected;
 };
@@ -63,7 +63,7 @@ TEST_P(OutputRefusals, AreMadeBeforeAnythingIsWritten) {
   const std::vector<fs::path> inputFiles{root / "in" / "0001.png", root / "folder-in" / "a.png"};
   const std::vector<fs::path> inputFolders{root / "folder-in"};
   try {
-    OutputTarget((root / GetParam().spec).string(), 3)
+    OutputTarget((root / GetParam().outputName).string(), 3)
         .check({1, 2}, GetParam().overwrite, inputFiles, inputFolders);
     FAIL() << GetParam().what << " was accepted";
   } catch (const HostError& e) {
@@ -75,15 +75,14 @@ TEST_P(OutputRefusals, AreMadeBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputRefusals,
-    testing::Values(
-        Refusal{"an input file", "in", true, "would overwrite the input"},
-        Refusal{"an input file spelt another way", "old/../in/./%04d.png", true,
-                "would overwrite the input"},
-        Refusal{"a folder read as input", "folder-in", true, "is the input folder"},
-        Refusal{"a plain file", "a-file", true, "is not a folder"},
-        Refusal{"an existing frame without force", "old", false,
-                "0002.png' already exists; use --force"},
-        Refusal{"a folder under a frame's name", "dir", true, "is a folder"}),
+    testing::Values(Refusal{"an input file", "in", true, "would overwrite the input"},
+                    Refusal{"an input file spelt another way", "old/../in/./%04d.png", true,
+                            "would overwrite the input"},
+                    Refusal{"a folder read as input", "folder-in", true, "is the input folder"},
+                    Refusal{"a plain file", "a-file", true, "is not a folder"},
+                    Refusal{"an existing frame without force", "old", false,
+                            "0002.png' already exists; use --force"},
+                    Refusal{"a folder under a frame's name", "dir", true, "is a folder"}),
     [](const testing::TestParamInfo<Refusal>& info) {
       return "case" + std::to_string(info.index);
     });

@@ -1,13 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "HostApp/HostError.h"

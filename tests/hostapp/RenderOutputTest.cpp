@@ -33,7 +33,8 @@ Tree snapshot(const fs::path& folder) {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -148,9 +149,9 @@ TEST_P(Interrupted, LeavesOnlyWholeFramesAndSaysHowMany) {
   // signal arrives while that frame is being rendered.
   ProgramSetup setup;
   setup.stdinPipe = true;
-  hostapp_test::RunningProgram render(HOSTAPP_DRELIX_RENDER,
-                                      {"-i", "in", "-o", "out", "-q", "--plugin", HOSTAPP_FAKE_WAITS},
-                                      work_.path(), setup);
+  hostapp_test::RunningProgram render(
+      HOSTAPP_DRELIX_RENDER, {"-i", "in", "-o", "out", "-q", "--plugin", HOSTAPP_FAKE_WAITS},
+      work_.path(), setup);
   ASSERT_TRUE(hostapp_test::waitForFile(work_ / "out" / "0001.png", 120));
   ASSERT_EQ(kill(render.pid(), GetParam().signal), 0);
   render.closeStdin();
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 struct Failure {
   const char* what;
   std::function<void(const fs::path&)> prepare;  // after in/0000..0003 are written
-  std::vector<std::string> args;                // besides -i in -o out -q
+  std::vector<std::string> args;                 // besides -i in -o out -q
   long fileSizeLimit;
   std::vector<const char*> expected;  // parts of the message
   std::vector<std::string> written;   // frames left in out/
@@ -207,60 +208,61 @@ const std::vector<std::string> kFirstTwo{"0000.png", "0001.png"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedPartWay,
-    testing::Values(
-        Failure{"damagedInputFrame",
-                [](const fs::path& w) {
-                  auto bytes = hostapp_test::readFileBytes(w / "in" / "0002.png");
-                  bytes.resize(bytes.size() / 2);
-                  hostapp_test::writeFileBytes(w / "in" / "0002.png", bytes);
-                },
-                {},
-                -1,
-                {"cannot read PNG 'in/0002.png'"},
-                kFirstTwo},
-        Failure{"inputFrameOfAnotherSize",
-                [](const fs::path& w) {
-                  writePng(w / "in" / "0002.png", hostapp_test::makePatternFrame(12, 16, 0, 0),
-                           false);
-                },
-                {},
-                -1,
-                {"'in/0002.png' is 12 x 16", "must have one size"},
-                kFirstTwo},
-        Failure{"damagedSourceFrameCheckedOut",
-                [](const fs::path& w) {
-                  fs::create_directories(w / "src");
-                  for (int i = 0; i < 4; ++i) {
-                    writePng(w / "src" / ("s" + std::to_string(i) + ".png"),
-                             hostapp_test::makePatternFrame(16, 12, i, 9), false);
-                  }
-                  hostapp_test::writeFileBytes(w / "src" / "s2.png", {'x'});
-                },
-                {"-s", "src"},
-                -1,
-                {"'src/s2.png' is not a PNG file"},
-                kFirstTwo},
-        Failure{"pluginOutOfMemory",
-                [](const fs::path&) {},
-                {"--plugin", HOSTAPP_FAKE_OUT_OF_MEMORY},
-                -1,
-                {"the plug-in ran out of memory rendering frame 2"},
-                kFirstTwo},
-        Failure{"writeRefusedBySystem",
-                [](const fs::path& w) {
-                  // Two frames small enough for the file size limit, then one that is not.
-                  fs::remove(w / "in" / "0003.png");
-                  for (int i = 0; i < 2; ++i) {
-                    writePng(w / "in" / hostapp_test::frameFileName(i),
-                             flatFrame(64, 64, static_cast<std::uint8_t>(40 * i)), false);
-                  }
-                  writePng(w / "in" / "0002.png", hostapp_test::makePatternFrame(64, 64, 2, 3),
-                           false);
-                },
-                {"--plugin", HOSTAPP_FAKE_OK},
-                4096,
-                {"cannot write 'out/0002.png': File too large"},
-                kFirstTwo}),
+    testing::Values(Failure{"damagedInputFrame",
+                            [](const fs::path& w) {
+                              auto bytes = hostapp_test::readFileBytes(w / "in" / "0002.png");
+                              bytes.resize(bytes.size() / 2);
+                              hostapp_test::writeFileBytes(w / "in" / "0002.png", bytes);
+                            },
+                            {},
+                            -1,
+                            {"cannot read PNG 'in/0002.png'"},
+                            kFirstTwo},
+                    Failure{"inputFrameOfAnotherSize",
+                            [](const fs::path& w) {
+                              writePng(w / "in" / "0002.png",
+                                       hostapp_test::makePatternFrame(12, 16, 0, 0), false);
+                            },
+                            {},
+                            -1,
+                            {"'in/0002.png' is 12 x 16", "must have one size"},
+                            kFirstTwo},
+                    Failure{"damagedSourceFrameCheckedOut",
+                            [](const fs::path& w) {
+                              fs::create_directories(w / "src");
+                              for (int i = 0; i < 4; ++i) {
+                                writePng(w / "src" / ("s" + std::to_string(i) + ".png"),
+                                         hostapp_test::makePatternFrame(16, 12, i, 9), false);
+                              }
+                              hostapp_test::writeFileBytes(w / "src" / "s2.png", {'x'});
+                            },
+                            {"-s", "src"},
+                            -1,
+                            {"'src/s2.png' is not a PNG file"},
+                            kFirstTwo},
+                    Failure{"pluginOutOfMemory",
+                            [](const fs::path&) {},
+                            {"--plugin", HOSTAPP_FAKE_OUT_OF_MEMORY},
+                            -1,
+                            {"the plug-in ran out of memory rendering frame 2"},
+                            kFirstTwo},
+                    Failure{"writeRefusedBySystem",
+                            [](const fs::path& w) {
+                              // Two frames small enough for the file size limit, then one that is
+                              // not.
+                              fs::remove(w / "in" / "0003.png");
+                              for (int i = 0; i < 2; ++i) {
+                                writePng(w / "in" / hostapp_test::frameFileName(i),
+                                         flatFrame(64, 64, static_cast<std::uint8_t>(40 * i)),
+                                         false);
+                              }
+                              writePng(w / "in" / "0002.png",
+                                       hostapp_test::makePatternFrame(64, 64, 2, 3), false);
+                            },
+                            {"--plugin", HOSTAPP_FAKE_OK},
+                            4096,
+                            {"cannot write 'out/0002.png': File too large"},
+                            kFirstTwo}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.what); });
 
 // Frames are read as they are rendered: the peak resident memory of a long

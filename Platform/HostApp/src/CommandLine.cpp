@@ -171,10 +171,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
 
   const char* const files = "Input and output";
   app.add_option("-i,--input", input,
-                     "Input layer: a PNG pattern such as frames/%04d.png, or a folder of PNGs "
-                     "(default: the built-in demo clip)")
-          ->type_name("SEQ")
-          ->group(files);
+                 "Input layer: a PNG pattern such as frames/%04d.png, or a folder of PNGs "
+                 "(default: the built-in demo clip)")
+      ->type_name("SEQ")
+      ->group(files);
   app.add_option("-s,--source", source,
                  "Source layer of the trail, a PNG sequence like --input, of the input's size "
                  "(default: the effect's own layer)")
@@ -301,8 +301,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         std::to_string(report.framesRendered) + (report.framesRendered == 1 ? " frame" : " frames");
     if (report.interruptedBy != 0) {
       err << "drelix-render: stopped by " << signalName(report.interruptedBy) << ": " << written
-          << " of " << report.framesAsked << " written, each whole, to "
-          << report.folder.string() << "/\n";
+          << " of " << report.framesAsked << " written, each whole, to " << report.folder.string()
+          << "/\n";
       return 128 + report.interruptedBy;
     }
     std::ostringstream seconds;

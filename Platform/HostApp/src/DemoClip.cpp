@@ -87,8 +87,8 @@ RgbaImage makeDemoFrame(int width, int height, int index, int frameCount) {
   paintSquare(frame, w * (0.5 + 0.3 * std::cos(2 * kPi * t)),
               h * (0.5 + 0.3 * std::sin(2 * kPi * t)), unit * 0.07, Colour{255, 140, 30});
   // a small cyan disc bouncing vertically near the right edge
-  paintDisc(frame, w * 0.85, h * (0.15 + 0.7 * std::fabs(std::sin(2 * kPi * 1.5 * t))),
-            unit * 0.05, Colour{40, 220, 230});
+  paintDisc(frame, w * 0.85, h * (0.15 + 0.7 * std::fabs(std::sin(2 * kPi * 1.5 * t))), unit * 0.05,
+            Colour{40, 220, 230});
   return frame;
 }
 

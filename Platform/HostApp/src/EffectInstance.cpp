@@ -129,8 +129,8 @@ void EffectInstance::bindLayer(int index, std::shared_ptr<const Layer> layer) {
   bindings_[static_cast<std::size_t>(index - 1)].layer = std::move(layer);
 }
 
-PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale,
-                               PF_ParamDef* out, Layer::Frame* frameHeld) const {
+PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out,
+                               Layer::Frame* frameHeld) const {
   if (out == nullptr || scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
   if (index < 0 || index >= paramCount()) return PF_Err_INVALID_INDEX;
   const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);

@@ -13,10 +13,9 @@ std::shared_ptr<FrameCache::Slot> FrameCache::slotFor(std::int64_t index, bool* 
   *created = it == entries_.end();
   if (*created) {
     while (entries_.size() >= capacity_) {
-      const auto oldest =
-          std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-            return a.second.lastUse < b.second.lastUse;
-          });
+      const auto oldest = std::min_element(
+          entries_.begin(), entries_.end(),
+          [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
       entries_.erase(oldest);
     }
     it = entries_.emplace(index, Entry{std::make_shared<Slot>(), 0}).first;

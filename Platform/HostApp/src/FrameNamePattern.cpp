@@ -46,8 +46,7 @@ FrameNamePattern::FrameNamePattern(const std::string& name, const std::string& s
 std::optional<int> FrameNamePattern::match(const std::string& name) const {
   if (name.size() <= prefix_.size() + suffix_.size()) return std::nullopt;
   if (name.compare(0, prefix_.size(), prefix_) != 0) return std::nullopt;
-  if (name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
-    return std::nullopt;
+  if (name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0) return std::nullopt;
   const std::string middle =
       name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
   const std::size_t firstDigit = middle.find_first_not_of(' ');

@@ -69,8 +69,8 @@ std::vector<int> parseFrameSelection(std::string_view text, int firstNumber, int
     if (comma == std::string_view::npos) comma = text.size();
     const std::string_view item = trim(text.substr(start, comma - start));
     if (!item.empty() && item.front() == '-') {
-      refuse(text, "frame numbers are not negative (" + clip.range() +
-                       "; a range is written 5-10)");
+      refuse(text,
+             "frame numbers are not negative (" + clip.range() + "; a range is written 5-10)");
     }
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {

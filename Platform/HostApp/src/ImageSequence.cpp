@@ -76,8 +76,7 @@ std::optional<int> trailingNumber(const fs::path& file) {
 // Frames keep the numbers their names end in when those run without gaps.
 int folderFirstNumber(const std::vector<fs::path>& files) {
   const std::optional<int> first = trailingNumber(files.front());
-  if (!first || *first > std::numeric_limits<int>::max() - static_cast<int>(files.size()))
-    return 0;
+  if (!first || *first > std::numeric_limits<int>::max() - static_cast<int>(files.size())) return 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::optional<int> number = trailingNumber(files[i]);
     if (!number || *number != *first + static_cast<int>(i)) return 0;

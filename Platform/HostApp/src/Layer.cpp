@@ -106,8 +106,8 @@ Layer::Layer(std::string name, std::shared_ptr<const FrameSource> source, int pa
   checkedImageBytes(width_, height_, 4);
   cache_ = std::make_unique<FrameCache>(
       cachedFrames, [source, paddingPixels](std::int64_t index) -> Frame {
-        auto world = std::make_shared<PixelWorld>(source->width(), source->height(),
-                                                  paddingPixels, PixelWorld::Pixels::kToBeWritten);
+        auto world = std::make_shared<PixelWorld>(source->width(), source->height(), paddingPixels,
+                                                  PixelWorld::Pixels::kToBeWritten);
         source->decode(static_cast<int>(index), *world);
         return world;
       });

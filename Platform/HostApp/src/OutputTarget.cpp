@@ -21,10 +21,10 @@ std::string folderPattern(long long largestFrameNumber) {
   return "%0" + std::to_string(std::max(4, digits)) + "d.png";
 }
 
-bool hasConversion(const std::string& spec) {
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '%') continue;
-    if (i + 1 < spec.size() && spec[i + 1] == '%') {
+bool hasConversion(const std::string& outputName) {
+  for (std::size_t i = 0; i < outputName.size(); ++i) {
+    if (outputName[i] != '%') continue;
+    if (i + 1 < outputName.size() && outputName[i + 1] == '%') {
       ++i;
       continue;
     }
@@ -33,27 +33,27 @@ bool hasConversion(const std::string& spec) {
   return false;
 }
 
-fs::path folderOf(const std::string& spec) {
-  if (spec.empty()) throw HostError("the output name is empty");
-  if (!hasConversion(spec)) return fs::path(spec);
-  const fs::path path(spec);
+fs::path folderOf(const std::string& outputName) {
+  if (outputName.empty()) throw HostError("the output name is empty");
+  if (!hasConversion(outputName)) return fs::path(outputName);
+  const fs::path path(outputName);
   if (path.parent_path().string().find('%') != std::string::npos) {
-    throw HostError("-o '" + spec + "': only the file name may hold the %d conversion");
+    throw HostError("-o '" + outputName + "': only the file name may hold the %d conversion");
   }
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-std::string patternOf(const std::string& spec, long long largestFrameNumber) {
-  return hasConversion(spec) ? fs::path(spec).filename().string()
-                             : folderPattern(largestFrameNumber);
+std::string patternOf(const std::string& outputName, long long largestFrameNumber) {
+  return hasConversion(outputName) ? fs::path(outputName).filename().string()
+                                   : folderPattern(largestFrameNumber);
 }
 
 }  // namespace
 
-OutputTarget::OutputTarget(const std::string& spec, long long largestFrameNumber)
-    : shown_(spec),
-      folder_(folderOf(spec)),
-      pattern_(patternOf(spec, largestFrameNumber), spec) {}
+OutputTarget::OutputTarget(const std::string& outputName, long long largestFrameNumber)
+    : shown_(outputName),
+      folder_(folderOf(outputName)),
+      pattern_(patternOf(outputName, largestFrameNumber), outputName) {}
 
 fs::path OutputTarget::fileFor(long long number) const {
   return folder_ / pattern_.format(static_cast<int>(number));
@@ -70,7 +70,8 @@ void OutputTarget::check(const std::vector<long long>& numbers, bool overwrite,
   for (const fs::path& input : inputFolders) {
     if (resolved(input) == folder) {
       throw HostError("output folder '" + folder_.string() + "' is the input folder '" +
-                      input.string() + "': the rendered frames would join its frames; choose "
+                      input.string() +
+                      "': the rendered frames would join its frames; choose "
                       "another output");
     }
   }
@@ -104,8 +105,7 @@ void OutputTarget::check(const std::vector<long long>& numbers, bool overwrite,
 void OutputTarget::createFolder() {
   std::error_code ec;
   std::vector<fs::path> missing;
-  for (fs::path p = fs::absolute(folder_, ec).lexically_normal(); !p.empty();
-       p = p.parent_path()) {
+  for (fs::path p = fs::absolute(folder_, ec).lexically_normal(); !p.empty(); p = p.parent_path()) {
     if (p.filename().empty() && p.has_parent_path() && p != p.root_path()) continue;
     if (fs::exists(fs::symlink_status(p, ec))) break;
     missing.push_back(p);

@@ -102,8 +102,9 @@ void PluginHost::render(int frame, PixelWorld& output) {
   const PF_Err err = send(PF_Cmd_RENDER, "render", params.data(), &outputDef);
   if (std::optional<std::string> failure = effect_.takeReadFailure()) throw HostError(*failure);
   if (err == PF_Err_OUT_OF_MEMORY) {
-    throw HostError("the plug-in ran out of memory rendering " + frameName +
-                    " (error " + std::to_string(err) + "): the frame, or the trail it needs, "
+    throw HostError("the plug-in ran out of memory rendering " + frameName + " (error " +
+                    std::to_string(err) +
+                    "): the frame, or the trail it needs, "
                     "does not fit in the memory available");
   }
   if (err != PF_Err_NONE) failed("to render " + frameName, err);

@@ -1,8 +1,8 @@
 #include "HostApp/PngIo.h"
 
 #include <png.h>
-#include <zlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -247,12 +247,11 @@ void encodePng(int fd, int width, int height, bool withAlpha, const RowFiller& f
   h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
   if (h.png != nullptr) h.info = png_create_info_struct(h.png);
   if (h.info == nullptr) throw HostError("out of memory writing " + quoted(shownName));
-  const bool written =
-      writeWholeImage(h.png, h.info, &sink, static_cast<png_uint_32>(width),
-                      static_cast<png_uint_32>(height),
-                      withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, settings.level,
-                      &fillRow, row.data()) &&
-      flushSink(&sink);
+  const bool written = writeWholeImage(h.png, h.info, &sink, static_cast<png_uint_32>(width),
+                                       static_cast<png_uint_32>(height),
+                                       withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                                       settings.level, &fillRow, row.data()) &&
+                       flushSink(&sink);
   if (!written) throw HostError("cannot write " + quoted(shownName) + ": " + errors.message);
 }
 

@@ -44,7 +44,8 @@ Plan planMemory(int width, int height, int threads) {
   const auto t = static_cast<std::size_t>(threads);
   const std::size_t cached =
       std::clamp(kLayerCacheBytes / frameBytes, kFramesInUse, t + kFramesInUse);
-  return {cached, cached - kFramesInUse, std::clamp<std::size_t>(kWriteQueueBytes / frameBytes, 1, t)};
+  return {cached, cached - kFramesInUse,
+          std::clamp<std::size_t>(kWriteQueueBytes / frameBytes, 1, t)};
 }
 
 std::string sizeText(int width, int height) {
@@ -110,25 +111,22 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   for (const auto& [label, sequenceText] : o.layers)
     otherSequences.emplace(label, listImageSequence(sequenceText));
 
-  const auto inputSource = inputSequence
-                               ? pngFileSource(inputSequence->files)
-                               : demoClipSource(o.demoWidth, o.demoHeight, o.demoFrames);
+  const auto inputSource = inputSequence ? pngFileSource(inputSequence->files)
+                                         : demoClipSource(o.demoWidth, o.demoHeight, o.demoFrames);
   const Plan plan = planMemory(inputSource->width(), inputSource->height(), threads);
   const std::string inputName = o.input.empty() ? "the demo clip" : o.input;
   const auto input =
       std::make_shared<const Layer>(inputName, inputSource, kInputPaddingPixels, plan.cachedFrames);
   std::map<std::string, std::shared_ptr<const Layer>> otherLayers;
   for (const auto& [label, sequence] : otherSequences) {
-    otherLayers[label] =
-        std::make_shared<const Layer>(o.layers.at(label), pngFileSource(sequence.files),
-                                      kSourcePaddingPixels, plan.cachedFrames);
+    otherLayers[label] = std::make_shared<const Layer>(
+        o.layers.at(label), pngFileSource(sequence.files), kSourcePaddingPixels, plan.cachedFrames);
     checkSize(*otherLayers[label], *input);
   }
 
   const int firstNumber = inputSequence ? inputSequence->firstNumber : 0;
   const Timeline timeline(input->frameCount(), timing.scale, timing.step, firstNumber);
-  const std::vector<int> frames =
-      parseFrameSelection(o.frames, firstNumber, timeline.frameCount());
+  const std::vector<int> frames = parseFrameSelection(o.frames, firstNumber, timeline.frameCount());
   const int outWidth = o.outputSize ? o.outputSize->first : input->width();
   const int outHeight = o.outputSize ? o.outputSize->second : input->height();
   checkedImageBytes(outWidth, outHeight, 4);
@@ -174,8 +172,7 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
     logSetup(log, plugin, host, aboutText);
     log << "Rendering " << framesText(frames.size()) << " of " << inputName << " (frames "
         << timeline.numberOf(0) << " to " << timeline.numberOf(timeline.frameCount() - 1) << ", "
-        << sizeText(input->width(), input->height()) << ", " << o.fps.text() << " fps)"
-        << demoNote;
+        << sizeText(input->width(), input->height()) << ", " << o.fps.text() << " fps)" << demoNote;
     if (o.outputSize) log << ", output " << sizeText(outWidth, outHeight);
     for (const auto& [label, layer] : otherLayers)
       log << ", \"" << label << "\" from " << layer->name();

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "HostApp/HostError.h"
 
@@ -75,7 +75,8 @@ void TemporaryFile::commit(bool replace) {
   } else if (!renameUnlessTaken(path_, finalName_)) {
     const int error = errno;
     if (error == EEXIST) {
-      throw HostError(shown + " appeared while rendering and was left as it is; use --force to "
+      throw HostError(shown +
+                      " appeared while rendering and was left as it is; use --force to "
                       "overwrite it");
     }
     throw HostError("cannot write " + shown + ": " + reason(error));

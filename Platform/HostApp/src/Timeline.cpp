@@ -18,7 +18,10 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 Timeline::Timeline(int frameCount, A_u_long timeScale, A_long timeStep, int firstNumber)
-    : frameCount_(frameCount), timeScale_(timeScale), timeStep_(timeStep), firstNumber_(firstNumber) {
+    : frameCount_(frameCount),
+      timeScale_(timeScale),
+      timeStep_(timeStep),
+      firstNumber_(firstNumber) {
   if (frameCount < 1) throw HostError("a clip needs at least one frame");
   if (timeScale < 1 || timeScale > static_cast<A_u_long>(std::numeric_limits<A_long>::max())) {
     throw HostError("the time scale must be 1.." +

@@ -23,8 +23,8 @@ namespace drelix::host {
 //    began at or before it); outside the layer's frames it has no pixels
 //    (data null, size 0). A checked-out frame stays in memory until it is
 //    checked in; a frame that cannot be read fails the checkout, and the
-//    reason waits in takeReadFailure() for the host to report. A layer parameter declared with the default
-//    "myself" shows the effect's own layer until bound to another;
+//    reason waits in takeReadFailure() for the host to report. A layer parameter declared with the
+//    default "myself" shows the effect's own layer until bound to another;
 //  - a float slider follows its keyframe track (its declared value until
 //    bound), read at the exact frame position, between frames too;
 //  - a point follows its track in pixels and is handed over in 16.16 fixed

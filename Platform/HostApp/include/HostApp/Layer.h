@@ -61,8 +61,8 @@ class Layer {
   int width_ = 0;
   int height_ = 0;
   int frameCount_ = 0;
-  std::vector<Frame> resident_;          // frames held in memory
-  std::unique_ptr<FrameCache> cache_;    // or decoded on demand
+  std::vector<Frame> resident_;        // frames held in memory
+  std::unique_ptr<FrameCache> cache_;  // or decoded on demand
 };
 
 }  // namespace drelix::host

@@ -15,7 +15,7 @@ namespace drelix::host {
 // number; nothing but those files is ever written.
 class OutputTarget {
  public:
-  OutputTarget(const std::string& spec, long long largestFrameNumber);
+  OutputTarget(const std::string& outputName, long long largestFrameNumber);
 
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path fileFor(long long number) const;

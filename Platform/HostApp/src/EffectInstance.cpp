@@ -180,9 +180,25 @@ PF_Err EffectInstance::checkout(PF_ParamIndex index, A_long time, A_long, A_u_lo
     if (!readFailure_) readFailure_ = e.what();
     return PF_Err_INTERNAL_STRUCT_DAMAGED;
   }
+  if (frame && readAheadPool_ != nullptr) readTrailAhead(index, time, scale);
   outstanding_.push_back({out, std::move(frame)});
   ++checkouts_;
   return PF_Err_NONE;
+}
+
+void EffectInstance::setTrailReadAhead(WorkerPool* pool, std::size_t depth) {
+  readAheadPool_ = pool;
+  readAheadDepth_ = depth;
+}
+
+void EffectInstance::readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const {
+  const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);
+  if (!frame || *frame >= renderingFrame_) return;  // in-order renders fetch no trail
+  const Layer* layer =
+      index == 0 ? ownLayer_.get() : bindings_[static_cast<std::size_t>(index - 1)].layer.get();
+  for (std::size_t d = 1; layer != nullptr && d <= readAheadDepth_; ++d) {
+    layer->readAhead(*frame - static_cast<std::int64_t>(d), *readAheadPool_);
+  }
 }
 
 PF_Err EffectInstance::checkin(PF_ParamDef* def) {

@@ -82,6 +82,7 @@ void PluginHost::sequenceSetup() {
 void PluginHost::render(int frame, PixelWorld& output) {
   const Timeline& timeline = effect_.timeline();
   in_.current_time = timeline.timeOfFrame(frame);
+  effect_.setRenderingFrame(frame);
   const std::string frameName = "frame " + std::to_string(timeline.numberOf(frame));
 
   // The parameter list holds every value at the current time; layers other

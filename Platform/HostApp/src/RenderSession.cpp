@@ -195,6 +195,12 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   // Declared after the layers: its threads end before anything they read from.
   WorkerPool pool(threads);
   FrameWriter writer(pool, plan.queuedWrites, o.force, o.png);
+  // The pool ends before the effect: it must not read ahead through it after.
+  struct ReadAheadScope {
+    EffectInstance& effect;
+    ~ReadAheadScope() { effect.setTrailReadAhead(nullptr, 0); }
+  } readAheadScope{effect};
+  effect.setTrailReadAhead(&pool, plan.readAhead);
   try {
     host.sequenceSetup();
     for (std::size_t k = 0; k < frames.size(); ++k) {

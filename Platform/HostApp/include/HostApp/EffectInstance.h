@@ -13,6 +13,8 @@
 
 namespace drelix::host {
 
+class WorkerPool;
+
 // One effect applied to a layer: the parameters the plug-in declared, the
 // value each takes over time, and the records it has checked out. Index 0 is
 // the layer the effect is applied to; the plug-in's own parameters follow
@@ -70,6 +72,14 @@ class EffectInstance {
   PF_Err checkin(PF_ParamDef* def);
   std::size_t outstandingCheckouts() const { return outstanding_.size(); }
   std::size_t checkoutCount() const { return checkouts_; }
+
+  // A plug-in fetching the trail of a frame that does not follow the one
+  // before checks out earlier frames one at a time, newest first. While
+  // `frame` renders, a checkout of an earlier frame starts reading the
+  // `depth` frames before it on `pool`, so they decode side by side instead
+  // of one after another. A null pool reads nothing ahead.
+  void setTrailReadAhead(WorkerPool* pool, std::size_t depth);
+  void setRenderingFrame(std::int64_t frame) { renderingFrame_ = frame; }
   // Why a checkout could not read its frame, once; nothing if none failed.
   std::optional<std::string> takeReadFailure();
 
@@ -86,12 +96,17 @@ class EffectInstance {
   std::shared_ptr<const Layer> ownLayer_;
   std::vector<PF_ParamDef> params_;  // index i at params_[i - 1]
   std::vector<Binding> bindings_;    // likewise
+  void readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const;
+
   struct Checkout {
     const PF_ParamDef* record;
     Layer::Frame frame;  // held until checked in
   };
   std::vector<Checkout> outstanding_;
   std::optional<std::string> readFailure_;
+  WorkerPool* readAheadPool_ = nullptr;
+  std::size_t readAheadDepth_ = 0;
+  std::int64_t renderingFrame_ = 0;
   std::size_t checkouts_ = 0;
   bool acceptingParams_ = false;
 };

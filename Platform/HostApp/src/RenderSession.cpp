@@ -94,6 +94,99 @@ Timing hostTiming(const RenderOptions& o) {
   return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
 }
 
+// Everything the output may never overwrite: the plug-in and every input
+// file; and the folders read as inputs, which new .png files would join.
+void checkOutput(const OutputTarget& output, const std::vector<long long>& numbers, bool force,
+                 const EffectPlugin& plugin, const std::vector<const ImageSequence*>& inputs) {
+  std::vector<fs::path> inputFiles{plugin.file()};
+  std::vector<fs::path> inputFolders;
+  for (const ImageSequence* sequence : inputs) {
+    inputFiles.insert(inputFiles.end(), sequence->files.begin(), sequence->files.end());
+    if (sequence->isFolder) inputFolders.push_back(sequence->files.front().parent_path());
+  }
+  output.check(numbers, force, inputFiles, inputFolders);
+}
+
+// Binds the values given on the command line; returns what the demo clip
+// adds of its own, for the start line.
+std::string bindParameters(EffectInstance& effect, const RenderOptions& o, int firstNumber,
+                           const std::map<std::string, std::shared_ptr<const Layer>>& layers) {
+  std::map<std::string, ScalarTrack> sliders = o.sliders;
+  std::map<std::string, PointTrack> points = o.points;
+  std::string demoNote;
+  if (o.input.empty() && !sliders.count("Zoom Intensity") && !points.count("Zoom Center") &&
+      effect.findParam("Zoom Intensity") > 0 && effect.findParam("Zoom Center") > 0) {
+    // The demo shows the whole effect: a trail that grows about the centre.
+    sliders["Zoom Intensity"] = ScalarTrack(0.3);
+    points["Zoom Center"] = PointTrack(PointValue{o.demoWidth / 2.0, o.demoHeight / 2.0});
+    demoNote = ", with zoom 0.3 about its centre " + numberText(o.demoWidth / 2.0) + "," +
+               numberText(o.demoHeight / 2.0);
+  }
+  for (const auto& [label, track] : sliders)
+    effect.bindSlider(requireParam(effect, label), atIndices(track, firstNumber, label));
+  for (const auto& [label, track] : points)
+    effect.bindPoint(requireParam(effect, label), atIndices(track, firstNumber, label));
+  for (const auto& [label, layer] : layers) effect.bindLayer(requireParam(effect, label), layer);
+  return demoNote;
+}
+
+struct Job {
+  const Timeline& timeline;
+  const std::vector<int>& frames;
+  std::vector<const Layer*> layers;
+  int width;
+  int height;
+  Plan plan;
+  int threads;
+};
+
+// Renders the frames in order, reading ahead and writing behind on the
+// pool, until done or a signal asks to stop; returns that signal, or 0.
+int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const RenderOptions& o,
+                 std::ostream& log, int* framesWritten) {
+  Progress progress(log, o.quiet, o.progressInPlace, job.frames.size());
+  // Declared after the layers: its threads end before anything they read from.
+  WorkerPool pool(job.threads);
+  FrameWriter writer(pool, job.plan.queuedWrites, o.force, o.png);
+  // The pool ends before the effect: it must not read ahead through it after.
+  struct ReadAheadScope {
+    EffectInstance& effect;
+    ~ReadAheadScope() { effect.setTrailReadAhead(nullptr, 0); }
+  } readAheadScope{host.effect()};
+  host.effect().setTrailReadAhead(&pool, job.plan.readAhead);
+  int interruptedBy = 0;
+  try {
+    host.sequenceSetup();
+    const std::vector<int>& frames = job.frames;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      if ((interruptedBy = InterruptSignals::received()) != 0) break;
+      for (std::size_t j = 1; j <= job.plan.readAhead && k + j < frames.size(); ++j) {
+        for (const Layer* layer : job.layers) layer->readAhead(frames[k + j], pool);
+      }
+      auto world = std::make_unique<PixelWorld>(job.width, job.height, kOutputPaddingPixels);
+      host.render(frames[k], *world);
+      const long long number = job.timeline.numberOf(frames[k]);
+      writer.write(std::move(world), output.fileFor(number));
+      progress.frameDone(number);
+    }
+    progress.finish();
+    writer.finish();
+    host.setdown();
+  } catch (const std::exception& e) {
+    progress.finish();
+    writer.drain();
+    const int written = writer.framesWritten();
+    if (written == 0) output.removeCreatedFoldersIfEmpty();
+    const std::string what =
+        dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what();
+    throw HostError(what + "\n" + framesText(static_cast<std::size_t>(written)) + " of " +
+                    std::to_string(job.frames.size()) + " written, each whole, to " +
+                    output.folder().string() + "/");
+  }
+  *framesWritten = writer.framesWritten();
+  return interruptedBy;
+}
+
 }  // namespace
 
 RenderReport runRender(const RenderOptions& o, std::ostream& log) {
@@ -118,10 +211,13 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   const auto input =
       std::make_shared<const Layer>(inputName, inputSource, kInputPaddingPixels, plan.cachedFrames);
   std::map<std::string, std::shared_ptr<const Layer>> otherLayers;
+  std::vector<const ImageSequence*> inputs;
+  if (inputSequence) inputs.push_back(&*inputSequence);
   for (const auto& [label, sequence] : otherSequences) {
     otherLayers[label] = std::make_shared<const Layer>(
         o.layers.at(label), pngFileSource(sequence.files), kSourcePaddingPixels, plan.cachedFrames);
     checkSize(*otherLayers[label], *input);
+    inputs.push_back(&sequence);
   }
 
   const int firstNumber = inputSequence ? inputSequence->firstNumber : 0;
@@ -132,41 +228,15 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   checkedImageBytes(outWidth, outHeight, 4);
 
   OutputTarget output(o.output, timeline.numberOf(timeline.frameCount() - 1));
-  {
-    std::vector<long long> numbers;
-    for (const int f : frames) numbers.push_back(timeline.numberOf(f));
-    std::vector<fs::path> inputFiles{plugin.file()};
-    std::vector<fs::path> inputFolders;
-    if (inputSequence) otherSequences.emplace("", *inputSequence);
-    for (const auto& [label, sequence] : otherSequences) {
-      inputFiles.insert(inputFiles.end(), sequence.files.begin(), sequence.files.end());
-      if (sequence.isFolder) inputFolders.push_back(sequence.files.front().parent_path());
-    }
-    output.check(numbers, o.force, inputFiles, inputFolders);
-  }
+  std::vector<long long> numbers;
+  for (const int f : frames) numbers.push_back(timeline.numberOf(f));
+  checkOutput(output, numbers, o.force, plugin, inputs);
 
   PluginHost host(plugin, o.applId, timeline, input);
   const std::string aboutText = host.about();
   const std::string setupMessage = host.globalSetup();
   host.paramsSetup();
-  EffectInstance& effect = host.effect();
-  std::map<std::string, ScalarTrack> sliders = o.sliders;
-  std::map<std::string, PointTrack> points = o.points;
-  std::string demoNote;
-  if (o.input.empty() && !sliders.count("Zoom Intensity") && !points.count("Zoom Center") &&
-      effect.findParam("Zoom Intensity") > 0 && effect.findParam("Zoom Center") > 0) {
-    // The demo shows the whole effect: a trail that grows about the centre.
-    sliders["Zoom Intensity"] = ScalarTrack(0.3);
-    points["Zoom Center"] = PointTrack(PointValue{o.demoWidth / 2.0, o.demoHeight / 2.0});
-    demoNote = ", with zoom 0.3 about its centre " + numberText(o.demoWidth / 2.0) + "," +
-               numberText(o.demoHeight / 2.0);
-  }
-  for (const auto& [label, track] : sliders)
-    effect.bindSlider(requireParam(effect, label), atIndices(track, firstNumber, label));
-  for (const auto& [label, track] : points)
-    effect.bindPoint(requireParam(effect, label), atIndices(track, firstNumber, label));
-  for (const auto& [label, layer] : otherLayers)
-    effect.bindLayer(requireParam(effect, label), layer);
+  const std::string demoNote = bindParameters(host.effect(), o, firstNumber, otherLayers);
 
   if (!o.quiet) {
     logSetup(log, plugin, host, aboutText);
@@ -176,59 +246,21 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
     if (o.outputSize) log << ", output " << sizeText(outWidth, outHeight);
     for (const auto& [label, layer] : otherLayers)
       log << ", \"" << label << "\" from " << layer->name();
-    log << ", into " << output.fileFor(timeline.numberOf(frames.front())).parent_path().string()
-        << "/ with " << threads << (threads == 1 ? " thread" : " threads") << "\n";
+    log << ", into " << output.fileFor(numbers.front()).parent_path().string() << "/ with "
+        << threads << (threads == 1 ? " thread" : " threads") << "\n";
   }
   warnAboutSetup(log, plugin, host, setupMessage);
 
-  std::vector<const Layer*> layers{input.get()};
-  for (const auto& [label, layer] : otherLayers) layers.push_back(layer.get());
+  Job job{timeline, frames, {input.get()}, outWidth, outHeight, plan, threads};
+  for (const auto& [label, layer] : otherLayers) job.layers.push_back(layer.get());
 
   RenderReport report;
   report.framesAsked = static_cast<int>(frames.size());
   report.width = outWidth;
   report.height = outHeight;
   report.folder = output.folder();
-
   output.createFolder();
-  Progress progress(log, o.quiet, o.progressInPlace, frames.size());
-  // Declared after the layers: its threads end before anything they read from.
-  WorkerPool pool(threads);
-  FrameWriter writer(pool, plan.queuedWrites, o.force, o.png);
-  // The pool ends before the effect: it must not read ahead through it after.
-  struct ReadAheadScope {
-    EffectInstance& effect;
-    ~ReadAheadScope() { effect.setTrailReadAhead(nullptr, 0); }
-  } readAheadScope{effect};
-  effect.setTrailReadAhead(&pool, plan.readAhead);
-  try {
-    host.sequenceSetup();
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-      if ((report.interruptedBy = InterruptSignals::received()) != 0) break;
-      for (std::size_t j = 1; j <= plan.readAhead && k + j < frames.size(); ++j) {
-        for (const Layer* layer : layers) layer->readAhead(frames[k + j], pool);
-      }
-      auto world = std::make_unique<PixelWorld>(outWidth, outHeight, kOutputPaddingPixels);
-      host.render(frames[k], *world);
-      const long long number = timeline.numberOf(frames[k]);
-      writer.write(std::move(world), output.fileFor(number));
-      progress.frameDone(number);
-    }
-    progress.finish();
-    writer.finish();
-    host.setdown();
-  } catch (const std::exception& e) {
-    progress.finish();
-    writer.drain();
-    const int written = writer.framesWritten();
-    if (written == 0) output.removeCreatedFoldersIfEmpty();
-    const std::string what =
-        dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what();
-    throw HostError(what + "\n" + framesText(static_cast<std::size_t>(written)) + " of " +
-                    std::to_string(frames.size()) + " written, each whole, to " +
-                    output.folder().string() + "/");
-  }
-  report.framesRendered = writer.framesWritten();
+  report.interruptedBy = renderFrames(host, job, output, o, log, &report.framesRendered);
   if (report.framesRendered == 0) output.removeCreatedFoldersIfEmpty();
   warnAboutLeftovers(log, host);
   report.seconds =

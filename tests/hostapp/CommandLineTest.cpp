@@ -6,7 +6,6 @@
 #include <functional>
 #include <set>
 
-#include "HostApp/OutputFolder.h"
 #include "HostApp/PngIo.h"
 #include "TestSupport.h"
 
@@ -22,7 +21,7 @@ class CommandLine : public testing::Test {
   void SetUp() override {
     fs::create_directories(work_ / "in");
     for (int i = 0; i < 4; ++i) {
-      writePng(work_ / "in" / OutputFolder::frameFileName(i),
+      writePng(work_ / "in" / hostapp_test::frameFileName(i),
                hostapp_test::makePatternFrame(16, 12, i, 4), false);
     }
   }
@@ -38,15 +37,32 @@ class CommandLine : public testing::Test {
   TempFolder work_;
 };
 
-TEST_F(CommandLine, HelpDocumentsEveryOption) {
-  const ProgramResult r = run({"--help"});
+TEST_F(CommandLine, HelpDocumentsEveryOptionWithinTheWidth) {
+  hostapp_test::ProgramSetup narrow;
+  narrow.environment = {{"COLUMNS", "72"}};
+  const ProgramResult r =
+      hostapp_test::runProgram(HOSTAPP_DRELIX_RENDER, {"--help"}, work_.path(), narrow);
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
-       {"--input", "--source", "--intensity", "--zoom", "--center", "--frames", "--output",
-        "--force", "--plugin", "--fps", "--time-step", "--app-id", "--output-size", "--demo-size",
-        "--demo-frames", "--quiet", "drelix-partial"}) {
+       {"--input",     "--source",  "--intensity",       "--zoom",         "--center",
+        "--frames",    "--output",  "--force",           "--plugin",       "--fps",
+        "--time-step", "--app-id",  "--output-size",     "--demo-size",    "--demo-frames",
+        "--quiet",     "--threads", "--png-compression", "drelix-partial", "130"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+  std::size_t start = 0;
+  while (start < r.out.size()) {
+    const std::size_t end = std::min(r.out.find('\n', start), r.out.size());
+    EXPECT_LE(end - start, 72u) << r.out.substr(start, end - start);
+    start = end + 1;
+  }
+  // The host's own options come after everything a user of the effect needs.
+  const std::size_t hostGroup = r.out.find("Host (");
+  ASSERT_NE(hostGroup, std::string::npos);
+  for (const char* option : {"--input", "--intensity", "--frames", "--threads"})
+    EXPECT_LT(r.out.find(option), hostGroup) << option;
+  for (const char* option : {"--app-id", "--time-step", "--plugin"})
+    EXPECT_GT(r.out.find(option), hostGroup) << option;
 }
 
 TEST_F(CommandLine, DemoClipByDefaultIntoDrelixOutput) {
@@ -56,11 +72,12 @@ TEST_F(CommandLine, DemoClipByDefaultIntoDrelixOutput) {
   EXPECT_NE(r.out.find("drelix-output"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("\"Drelix intensity\""), std::string::npos)
       << r.err;  // the declared parameters
-  EXPECT_NE(r.err.find("rendered frame 4 (5/5)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("frame 4: 5 of 5 done"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zoom 0.3 about its centre 20,12"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("registered as \"TamsorDrelixLite\""), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("pixel formats"), std::string::npos) << r.err;  // offered to PPro only
   for (int i = 0; i < 5; ++i) {
-    const RgbaImage frame = readPng(work_ / "drelix-output" / OutputFolder::frameFileName(i));
+    const RgbaImage frame = readPng(work_ / "drelix-output" / hostapp_test::frameFileName(i));
     EXPECT_EQ(frame.width, 40);
   }
   EXPECT_EQ(workEntries(), (std::set<std::string>{"drelix-output", "in"}));
@@ -80,28 +97,6 @@ TEST_F(CommandLine, PremiereHostAndOtherOutputSizeTakeTheCopyPath) {
       ASSERT_EQ(std::memcmp(out.pixel(x, y), in.pixel(x / 2, y / 2), 4), 0) << x << "," << y;
     }
   }
-}
-
-TEST_F(CommandLine, ForceReplacesOnlyAfterSuccess) {
-  fs::create_directories(work_ / "out");
-  hostapp_test::writeFileBytes(work_ / "out" / "keep.txt", {'k'});
-
-  ProgramResult r = run({"-i", "in", "-o", "out", "-q"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("use --force"), std::string::npos) << r.err;
-
-  r = run({"-i", "in", "-o", "out", "--force", "--intensity",
-           "2"});  // refused after the output was prepared
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(fs::exists(work_ / "out" / "keep.txt"));
-  EXPECT_EQ(workEntries(), (std::set<std::string>{"in", "out"}));
-
-  r = run({"-i", "in", "-o", "out", "--force", "-q", "--frames", "3,1"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::set<std::string> files;
-  for (const auto& e : fs::directory_iterator(work_ / "out"))
-    files.insert(e.path().filename().string());
-  EXPECT_EQ(files, (std::set<std::string>{"0001.png", "0003.png"}));
 }
 
 struct Refusal {
@@ -160,30 +155,37 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "would overwrite the input",
                 nullptr},
-        Refusal{"outputIsSource",
+        Refusal{"outputIsSourceFolder",
                 {"-i", "in", "-s", "src", "-o", "src", "--force"},
                 1,
-                "would overwrite the input",
+                "is the input folder",
                 [](const fs::path& w) { writeSized(w / "src" / "a.png", 16, 12); }},
         Refusal{"outputIsAFile",
                 {"-i", "in", "-o", "file.txt"},
                 1,
                 "is not a folder",
                 [](const fs::path& w) { hostapp_test::writeFileBytes(w / "file.txt", {'x'}); }},
-        Refusal{"corruptFrame",
-                {"-i", "in"},
+        Refusal{"badFps", {"--fps", "fast"}, 2, "--fps: cannot use 'fast'", nullptr},
+        Refusal{"zeroFps", {"--fps", "0/1"}, 2, "above 0", nullptr},
+        Refusal{"noThreads", {"--threads", "0"}, 2, "--threads must be 1..256", nullptr},
+        Refusal{"badCompression", {"--png-compression", "12"}, 2, "0..9", nullptr},
+        Refusal{"negativeFrame", {"-i", "in", "--frames", "-1"}, 1, "not negative", nullptr},
+        Refusal{"sliderAsPeopleWriteIt",
+                {"-i", "in", "--intensity", "1.5"},
                 1,
-                "cannot read PNG",
-                [](const fs::path& w) {
-                  auto bytes = hostapp_test::readFileBytes(w / "in" / "0002.png");
-                  bytes.resize(bytes.size() / 2);
-                  hostapp_test::writeFileBytes(w / "in" / "0002.png", bytes);
-                }},
-        Refusal{"mixedFrameSizes",
-                {"-i", "in"},
+                "takes values from 0 to 1, not 1.5",
+                nullptr},
+        Refusal{"hugeCentre",
+                {"-i", "in", "--center", "1e300,1e300"},
                 1,
-                "must have one size",
-                [](const fs::path& w) { writeSized(w / "in" / "0004.png", 12, 16); }},
+                "x 1e+300 is outside",
+                nullptr},
+        Refusal{
+            "firstFrameUnreadable",
+            {"-i", "in"},
+            1,
+            "'in/0000.png' is not a PNG file",
+            [](const fs::path& w) { hostapp_test::writeFileBytes(w / "in" / "0000.png", {'x'}); }},
         Refusal{"sourceOfAnotherSize",
                 {"-i", "in", "-s", "src"},
                 1,

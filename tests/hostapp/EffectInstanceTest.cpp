@@ -1,13 +1,17 @@
 // Parameters over time as the plug-in sees them through add_param,
 // checkout_param and checkin_param.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "HostApp/EffectInstance.h"
 #include "HostApp/HostCallbacks.h"
 #include "HostApp/HostError.h"
 #include "HostApp/Timeline.h"
+#include "HostApp/WorkerPool.h"
 #include "TestSupport.h"
 
 using namespace drelix::host;
@@ -97,7 +101,7 @@ TEST_F(EffectInstanceTest, LayersShowTheFrameAtTheTimeAndNothingOutside) {
     PF_ParamDef def;
     std::memset(&def, 0x5A, sizeof def);
     ASSERT_EQ(checkout(c.index, c.time, &def, c.scale), PF_Err_NONE);
-    const PixelWorld* expected = c.frame < 0 ? nullptr : own_->frame(c.frame);
+    const PixelWorld* expected = c.frame < 0 ? nullptr : own_->frame(c.frame).get();
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data),
               expected ? expected->data() : nullptr)
         << "index " << c.index << " time " << c.time;
@@ -114,6 +118,7 @@ TEST_F(EffectInstanceTest, BoundLayerMayBeShorterThanTheClip) {
   PF_ParamDef def;
   ASSERT_EQ(checkout(1, 100, &def), PF_Err_NONE);
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(def.u.ld.data), other->frame(1)->data());
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &def), PF_Err_NONE);
   EXPECT_EQ(def.u.ld.rowbytes, (6 + 7) * 4);
   ASSERT_EQ(checkout(1, 200, &def), PF_Err_NONE);
   EXPECT_EQ(def.u.ld.data, nullptr);
@@ -198,6 +203,48 @@ TEST(HostUtilities, SprintfIsBoundedToAMessage) {
   char name[32];
   EXPECT_EQ(utils->ansi.strcpy(name, "Zoom Center"), name);
   EXPECT_STREQ(name, "Zoom Center");
+}
+
+// Frames drawn on request, recording which thread drew them and failing for
+// frame 2, as a damaged file would.
+class RecordingSource final : public FrameSource {
+ public:
+  int frameCount() const override { return 8; }
+  int width() const override { return 4; }
+  int height() const override { return 2; }
+  void decode(int index, PixelWorld& world) const override {
+    if (index == 2) throw HostError("cannot read PNG 'clip/0002.png': the file ends early");
+    std::memset(world.row(0), index, 4);
+    (std::this_thread::get_id() == caller ? onCaller : onWorkers)++;
+  }
+  std::thread::id caller = std::this_thread::get_id();
+  mutable std::atomic<int> onCaller{0};
+  mutable std::atomic<int> onWorkers{0};
+};
+
+TEST_F(EffectInstanceTest, TrailCheckoutsReadEarlierFramesAheadAndReportUnreadableOnes) {
+  auto source = std::make_shared<RecordingSource>();
+  const auto layer = std::make_shared<const Layer>("clip", source, 7, 16);
+  effect_.bindLayer(1, layer);
+  WorkerPool pool(2);
+  effect_.setTrailReadAhead(&pool, 3);
+  effect_.setRenderingFrame(7);
+  PF_ParamDef def;
+  ASSERT_EQ(checkout(1, 600, &def), PF_Err_NONE);  // frame 6 of a render of frame 7
+  EXPECT_EQ(static_cast<const std::uint8_t*>(static_cast<void*>(def.u.ld.data))[0], 6);
+  EXPECT_EQ(callbacks_.checkin_param(effect_.effectRef(), &def), PF_Err_NONE);
+  for (int i = 0; i < 1000 && source->onWorkers < 3; ++i) usleep(10000);
+  EXPECT_EQ(source->onWorkers, 3);  // frames 5, 4 and 3, read ahead
+  EXPECT_EQ(source->onCaller, 1);   // frame 6, asked for
+
+  // An unreadable frame fails its checkout; the reason waits for the host.
+  ASSERT_NE(checkout(1, 200, &def), PF_Err_NONE);
+  const std::optional<std::string> failure = effect_.takeReadFailure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("clip/0002.png"), std::string::npos) << *failure;
+  EXPECT_FALSE(effect_.takeReadFailure().has_value());
+  EXPECT_EQ(effect_.outstandingCheckouts(), 0u);
+  effect_.setTrailReadAhead(nullptr, 0);
 }
 
 TEST(Timeline, CountsTimeLikeTheHost) {

@@ -11,7 +11,6 @@
 
 #include "HostApp/EffectInstance.h"
 #include "HostApp/Keyframes.h"
-#include "HostApp/OutputFolder.h"
 #include "HostApp/PngIo.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TestSupport.h"
@@ -32,8 +31,9 @@ struct Scenario {
   ScalarTrack intensity;
   ScalarTrack zoom;
   PointTrack center;
-  std::vector<int> order;
-  int sourceFrames;  // 0: the input layer is the source
+  std::vector<int> order;  // frame indices, 0 at the first file
+  int sourceFrames;        // 0: the input layer is the source
+  int firstNumber = 0;     // number of the first input file; options use numbers
 };
 
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
@@ -113,7 +113,7 @@ void renderReference(const Scenario& s, const std::vector<RgbaImage>& input,
           std::memcpy(&result.rgba[i], &out[i + 1], 3);
           result.rgba[i + 3] = out[i];
         }
-        writePng(folder / OutputFolder::frameFileName(frame), result, true);
+        writePng(folder / hostapp_test::frameFileName(s.firstNumber + frame), result, true);
       }
     } catch (...) {
       status = 1;
@@ -135,7 +135,7 @@ TEST_P(EndToEnd, HostRendersWhatTheEngineGivesDirectly) {
   fs::create_directories(work / "in");
   for (int i = 0; i < kFrames; ++i) {
     input.push_back(hostapp_test::makePatternFrame(kWidth, kHeight, i, 1));
-    writePng(work / "in" / OutputFolder::frameFileName(i), input.back(), false);
+    writePng(work / "in" / hostapp_test::frameFileName(s.firstNumber + i), input.back(), false);
   }
   std::vector<std::string> args{"--input", "in/%04d.png", "--output", "out", "--quiet"};
   if (s.sourceFrames > 0) {
@@ -162,7 +162,7 @@ TEST_P(EndToEnd, HostRendersWhatTheEngineGivesDirectly) {
 
   bool trailShows = false;
   for (const int frame : s.order) {
-    const std::string name = OutputFolder::frameFileName(frame);
+    const std::string name = hostapp_test::frameFileName(s.firstNumber + frame);
     const RgbaImage host = readPng(work / "out" / name);
     const RgbaImage reference = readPng(work / "reference" / name);
     ASSERT_TRUE(host.sameSize(reference)) << name;
@@ -209,7 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                  ScalarTrack(0.2),
                  PointTrack(PointValue{30, 5}),
                  {7, 6, 5, 1, 2},
-                 5}),
+                 5},
+        // Keyframes and --frames name the files' numbers; the engine counts from the first.
+        Scenario{"numberedFrom0101",
+                 {"--intensity", "102:0.4,108:0.95", "--center", "101:4,4;108:40,28", "--zoom",
+                  "0.5", "--frames", "105,102-104,101"},
+                 parseScalarTrack("1:0.4,7:0.95", "i"),
+                 ScalarTrack(0.5),
+                 parsePointTrack("0:4,4;7:40,28", "c"),
+                 {4, 1, 2, 3, 0},
+                 0,
+                 101}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

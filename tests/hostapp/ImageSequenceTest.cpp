@@ -2,13 +2,14 @@
 
 #include "HostApp/HostError.h"
 #include "HostApp/ImageSequence.h"
+#include "HostApp/Layer.h"
 #include "HostApp/PngIo.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using drelix::host::HostError;
 using drelix::host::listImageSequence;
-using drelix::host::readImageSequence;
+using drelix::host::naturalLess;
 using drelix::host::RgbaImage;
 using hostapp_test::TempFolder;
 
@@ -16,9 +17,9 @@ namespace {
 
 void touch(const fs::path& file) { hostapp_test::writeFileBytes(file, {'x'}); }
 
-std::vector<std::string> names(const std::vector<fs::path>& files) {
+std::vector<std::string> names(const drelix::host::ImageSequence& sequence) {
   std::vector<std::string> out;
-  for (const fs::path& f : files) out.push_back(f.filename().string());
+  for (const fs::path& f : sequence.files) out.push_back(f.filename().string());
   return out;
 }
 
@@ -39,6 +40,7 @@ TEST(ImageSequence, PatternTakesExactSpellingsInNumberOrder) {
   }
   EXPECT_EQ(names(listImageSequence((folder / "f%04d.png").string())),
             (std::vector<std::string>{"f0009.png", "f0010.png", "f0011.png"}));
+  EXPECT_EQ(listImageSequence((folder / "f%04d.png").string()).firstNumber, 9);
   EXPECT_EQ(names(listImageSequence((folder / "f%02d.png").string())),
             (std::vector<std::string>{"f09.png"}));
 }
@@ -54,12 +56,40 @@ TEST(ImageSequence, PlainNumbersAndLiteralPercent) {
             (std::vector<std::string>{"1%.png", "2%.png"}));
 }
 
-TEST(ImageSequence, FolderTakesPngFilesInNameOrder) {
+TEST(ImageSequence, FolderTakesPngFilesInNaturalOrder) {
   TempFolder folder;
   for (const char* n : {"b.png", "a.PNG", "c.txt", "d.png"}) touch(folder / n);
   fs::create_directories(folder / "sub.png");
   EXPECT_EQ(names(listImageSequence(folder.path().string())),
             (std::vector<std::string>{"a.PNG", "b.png", "d.png"}));
+  EXPECT_EQ(listImageSequence(folder.path().string()).firstNumber, 0);
+}
+
+TEST(ImageSequence, FolderFramesKeepTheNumbersTheirNamesEndIn) {
+  struct Case {
+    std::vector<const char*> files;
+    std::vector<std::string> order;
+    int firstNumber;
+  } cases[] = {
+      {{"1001.png", "10000.png", "1000.png", "9999.png"},
+       {"1000.png", "1001.png", "9999.png", "10000.png"},
+       0},  // gaps: numbered from 0
+      {{"shot_0102.png", "shot_0101.png", "shot_0103.png"},
+       {"shot_0101.png", "shot_0102.png", "shot_0103.png"},
+       101},
+      {{"9.png", "10.png", "11.png"}, {"9.png", "10.png", "11.png"}, 9},
+      {{"a2.png", "a10.png", "b1.png"}, {"a2.png", "a10.png", "b1.png"}, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    for (const char* n : c.files) touch(folder / n);
+    const auto sequence = listImageSequence(folder.path().string());
+    EXPECT_EQ(names(sequence), c.order);
+    EXPECT_EQ(sequence.firstNumber, c.firstNumber) << c.order.front();
+  }
+  EXPECT_TRUE(naturalLess("f9.png", "f10.png"));
+  EXPECT_TRUE(naturalLess("f10.png", "g1.png"));
+  EXPECT_FALSE(naturalLess("f010.png", "f9.png"));
 }
 
 struct BadName {
@@ -92,14 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                     BadName{"empty", "holds no .png files"}, BadName{"note.txt", "is a file"},
                     BadName{"missing", "does not exist"}));
 
-TEST(ImageSequence, FramesOfAnotherSizeAreRefused) {
+TEST(ImageSequence, FrameOfAnotherSizeIsRefusedWhenRead) {
   TempFolder folder;
   drelix::host::writePng(folder / "0.png", RgbaImage(4, 3), false);
   drelix::host::writePng(folder / "1.png", RgbaImage(4, 3), false);
   drelix::host::writePng(folder / "2.png", RgbaImage(3, 4), false);
-  const auto files = listImageSequence(folder.path().string());
+  const drelix::host::Layer layer(
+      "clip", drelix::host::pngFileSource(listImageSequence(folder.path().string()).files), 3, 2);
+  EXPECT_EQ(layer.frame(1)->width(), 4);
   try {
-    readImageSequence(files);
+    layer.frame(2);
     FAIL() << "mixed sizes accepted";
   } catch (const HostError& e) {
     EXPECT_NE(std::string(e.what()).find("2.png' is 3 x 4"), std::string::npos) << e.what();

@@ -1,11 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <cstdio>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "HostApp/HostError.h"
@@ -232,6 +233,38 @@ TEST(PngIo, OversizedImageIsRefusedBeforeReadingPixels) {
 TEST(PngIo, WriteIntoMissingFolderFailsCleanly) {
   TempFolder folder;
   EXPECT_THROW(writePng(folder / "no" / "such.png", RgbaImage(2, 2), false), HostError);
+}
+
+TEST(PngIo, FullDiskIsReportedWithTheSystemsReason) {
+  const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const RgbaImage image = hostapp_test::makePatternFrame(64, 64, 1, 1);
+  try {
+    drelix::host::encodePng(
+        fd, 64, 64, false,
+        [&](int y, std::uint8_t* row) {
+          for (int x = 0; x < 64; ++x) std::memcpy(row + x * 3, image.pixel(x, y), 3);
+        },
+        {}, "out/0007.png");
+    FAIL() << "a write to a full disk succeeded";
+  } catch (const HostError& e) {
+    EXPECT_STREQ(e.what(), "cannot write 'out/0007.png': No space left on device");
+  }
+  close(fd);
+}
+
+TEST(PngIo, CompressionLevelsChangeSizeNotPixels) {
+  TempFolder folder;
+  const RgbaImage image = hostapp_test::makePatternFrame(96, 64, 3, 2);
+  std::vector<std::uintmax_t> sizes;
+  for (const int level : {0, 1, 9}) {
+    const auto file = folder / ("level" + std::to_string(level) + ".png");
+    writePng(file, image, true, drelix::host::PngSettings{level});
+    EXPECT_EQ(readPng(file).rgba, image.rgba) << level;
+    sizes.push_back(std::filesystem::file_size(file));
+  }
+  EXPECT_GT(sizes[0], sizes[1]);
+  EXPECT_GE(sizes[1], sizes[2]);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -35,37 +38,97 @@ std::string readText(const fs::path& file) {
 
 }  // namespace
 
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const fs::path& workingFolder) {
-  TempFolder capture;
-  const fs::path outFile = capture / "out.txt";
-  const fs::path errFile = capture / "err.txt";
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                               const fs::path& workingFolder, const ProgramSetup& setup) {
+  const fs::path outFile = capture_ / "out.txt";
+  const fs::path errFile = capture_ / "err.txt";
   std::vector<std::string> argStrings{program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  int stdinPipe[2] = {-1, -1};
+  if (setup.stdinPipe && pipe(stdinPipe) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
         chdir(workingFolder.c_str()) != 0) {
       _exit(127);
     }
+    if (setup.stdinPipe) {
+      dup2(stdinPipe[0], STDIN_FILENO);
+      close(stdinPipe[0]);
+      close(stdinPipe[1]);
+    }
+    for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (setup.fileSizeLimit >= 0) {
+      // Past the limit a write fails with EFBIG instead of ending the program.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                         static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  if (setup.stdinPipe) {
+    close(stdinPipe[0]);
+    stdinWrite_ = stdinPipe[1];
   }
+}
+
+RunningProgram::~RunningProgram() {
+  closeStdin();
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+void RunningProgram::closeStdin() {
+  if (stdinWrite_ >= 0) close(stdinWrite_);
+  stdinWrite_ = -1;
+}
+
+ProgramResult RunningProgram::wait() {
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid_, &status, 0, &usage) < 0) {
+  }
+  waited_ = true;
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = readText(outFile);
-  result.err = readText(errFile);
+  result.out = readText(capture_ / "out.txt");
+  result.err = readText(capture_ / "err.txt");
+  result.maxResidentKb = usage.ru_maxrss;
   return result;
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const fs::path& workingFolder, const ProgramSetup& setup) {
+  RunningProgram running(program, args, workingFolder, setup);
+  running.closeStdin();
+  return running.wait();
+}
+
+bool waitForFile(const fs::path& file, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+std::string frameFileName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d.png", number);
+  return name;
 }
 
 drelix::host::RgbaImage makePatternFrame(int width, int height, int frame, int seed) {

@@ -24,15 +24,48 @@ class TempFolder {
 };
 
 struct ProgramResult {
-  int exitCode = -1;
+  int exitCode = -1;  // 128 + the signal when a signal ended it
   std::string out;
   std::string err;
+  long maxResidentKb = 0;  // peak resident memory of the program
 };
 
-// Runs a program with arguments in `workingFolder`, no shell involved, and
-// waits for it.
+struct ProgramSetup {
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+  bool stdinPipe = false;   // standard input from a pipe the test closes
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+};
+
+// A program started with arguments in `workingFolder`, no shell involved.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workingFolder, const ProgramSetup& setup = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  int pid() const { return pid_; }
+  void closeStdin();
+  ProgramResult wait();
+
+ private:
+  TempFolder capture_;
+  int pid_ = -1;
+  int stdinWrite_ = -1;
+  bool waited_ = false;
+};
+
+// Starts the program and waits for it.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& workingFolder);
+                         const std::filesystem::path& workingFolder,
+                         const ProgramSetup& setup = {});
+
+// Waits, polling, until the file exists; false after `seconds`.
+bool waitForFile(const std::filesystem::path& file, int seconds);
+
+// "0007.png": how a folder output names frame 7 of a short clip.
+std::string frameFileName(int number);
 
 // An opaque frame of a small moving pattern; differs from frame to frame.
 drelix::host::RgbaImage makePatternFrame(int width, int height, int frame, int seed);

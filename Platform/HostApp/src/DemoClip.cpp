@@ -65,32 +65,31 @@ void paintSquare(RgbaImage& frame, double cx, double cy, double half, Colour col
 
 }  // namespace
 
-std::vector<RgbaImage> makeDemoClip(int width, int height, int frameCount) {
+void checkDemoClip(int width, int height, int frameCount) {
   checkedImageBytes(width, height, 4);
   if (frameCount < 1 || frameCount > 100000) {
     throw HostError("the demo clip needs 1..100000 frames, not " + std::to_string(frameCount));
   }
-  std::vector<RgbaImage> frames;
-  frames.reserve(static_cast<std::size_t>(frameCount));
+}
+
+RgbaImage makeDemoFrame(int width, int height, int index, int frameCount) {
+  checkDemoClip(width, height, frameCount);
   const double w = width;
   const double h = height;
   const double unit = std::min(w, h);
-  for (int i = 0; i < frameCount; ++i) {
-    const double t = static_cast<double>(i) / frameCount;  // 0..1 over the clip
-    RgbaImage frame(width, height);
-    paintBackdrop(frame);
-    // a white disc sweeping left to right on a wave
-    paintDisc(frame, w * (0.1 + 0.8 * t), h * (0.5 + 0.3 * std::sin(2 * kPi * 2 * t)), unit * 0.09,
-              Colour{250, 250, 240});
-    // an orange square circling the centre
-    paintSquare(frame, w * (0.5 + 0.3 * std::cos(2 * kPi * t)),
-                h * (0.5 + 0.3 * std::sin(2 * kPi * t)), unit * 0.07, Colour{255, 140, 30});
-    // a small cyan disc bouncing vertically near the right edge
-    paintDisc(frame, w * 0.85, h * (0.15 + 0.7 * std::fabs(std::sin(2 * kPi * 1.5 * t))),
-              unit * 0.05, Colour{40, 220, 230});
-    frames.push_back(std::move(frame));
-  }
-  return frames;
+  const double t = static_cast<double>(index) / frameCount;  // 0..1 over the clip
+  RgbaImage frame(width, height);
+  paintBackdrop(frame);
+  // a white disc sweeping left to right on a wave
+  paintDisc(frame, w * (0.1 + 0.8 * t), h * (0.5 + 0.3 * std::sin(2 * kPi * 2 * t)), unit * 0.09,
+            Colour{250, 250, 240});
+  // an orange square circling the centre
+  paintSquare(frame, w * (0.5 + 0.3 * std::cos(2 * kPi * t)),
+              h * (0.5 + 0.3 * std::sin(2 * kPi * t)), unit * 0.07, Colour{255, 140, 30});
+  // a small cyan disc bouncing vertically near the right edge
+  paintDisc(frame, w * 0.85, h * (0.15 + 0.7 * std::fabs(std::sin(2 * kPi * 1.5 * t))), unit * 0.05,
+            Colour{40, 220, 230});
+  return frame;
 }
 
 }  // namespace drelix::host

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "HostApp/HostError.h"
+#include "HostApp/TextFormat.h"
 
 namespace drelix::host {
 namespace {
@@ -101,8 +102,8 @@ void EffectInstance::bindSlider(int index, ScalarTrack track) {
   const double hi = def.u.fs_d.valid_max;
   for (const auto& key : track.keys()) {
     if (!(key.value >= lo && key.value <= hi)) {
-      throw HostError(label + " takes values from " + std::to_string(lo) + " to " +
-                      std::to_string(hi) + ", not " + std::to_string(key.value));
+      throw HostError(label + " takes values from " + numberText(lo) + " to " + numberText(hi) +
+                      ", not " + numberText(key.value));
     }
   }
   bindings_[static_cast<std::size_t>(index - 1)].slider = std::move(track);
@@ -128,24 +129,30 @@ void EffectInstance::bindLayer(int index, std::shared_ptr<const Layer> layer) {
   bindings_[static_cast<std::size_t>(index - 1)].layer = std::move(layer);
 }
 
-PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale,
-                               PF_ParamDef* out) const {
+PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out,
+                               Layer::Frame* frameHeld) const {
   if (out == nullptr || scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
   if (index < 0 || index >= paramCount()) return PF_Err_INVALID_INDEX;
   const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);
   const std::optional<double> position = timeline_.framePosition(time, scale);
 
+  // Reads the frame only for a record that will show it.
+  auto layerFrame = [&](const std::shared_ptr<const Layer>& layer) -> const PixelWorld* {
+    if (frameHeld == nullptr || !layer) return nullptr;
+    *frameHeld = layer->frame(*frame);
+    return frameHeld->get();
+  };
   if (index == 0) {
     std::memset(out, 0, sizeof *out);
     out->param_type = PF_Param_LAYER;
-    setLayerRecord(out->u.ld, ownLayer_->frame(*frame));
+    setLayerRecord(out->u.ld, layerFrame(ownLayer_));
     return PF_Err_NONE;
   }
   *out = params_[static_cast<std::size_t>(index - 1)];
   const Binding& binding = bindings_[static_cast<std::size_t>(index - 1)];
   switch (out->param_type) {
     case PF_Param_LAYER:
-      setLayerRecord(out->u.ld, binding.layer ? binding.layer->frame(*frame) : nullptr);
+      setLayerRecord(out->u.ld, layerFrame(binding.layer));
       break;
     case PF_Param_FLOAT_SLIDER:
       out->u.fs_d.value = binding.slider.valueAt(*position);
@@ -164,18 +171,48 @@ PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale,
 
 PF_Err EffectInstance::checkout(PF_ParamIndex index, A_long time, A_long, A_u_long scale,
                                 PF_ParamDef* out) {
-  const PF_Err err = valueAt(index, time, scale, out);
-  if (err != PF_Err_NONE) return err;
-  outstanding_.push_back(out);
+  Layer::Frame frame;
+  try {
+    const PF_Err err = valueAt(index, time, scale, out, &frame);
+    if (err != PF_Err_NONE) return err;
+  } catch (const HostError& e) {
+    // The plug-in only learns that the checkout failed; the host reports why.
+    if (!readFailure_) readFailure_ = e.what();
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+  if (frame && readAheadPool_ != nullptr) readTrailAhead(index, time, scale);
+  outstanding_.push_back({out, std::move(frame)});
   ++checkouts_;
   return PF_Err_NONE;
 }
 
+void EffectInstance::setTrailReadAhead(WorkerPool* pool, std::size_t depth) {
+  readAheadPool_ = pool;
+  readAheadDepth_ = depth;
+}
+
+void EffectInstance::readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const {
+  const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);
+  if (!frame || *frame >= renderingFrame_) return;  // in-order renders fetch no trail
+  const Layer* layer =
+      index == 0 ? ownLayer_.get() : bindings_[static_cast<std::size_t>(index - 1)].layer.get();
+  for (std::size_t d = 1; layer != nullptr && d <= readAheadDepth_; ++d) {
+    layer->readAhead(*frame - static_cast<std::int64_t>(d), *readAheadPool_);
+  }
+}
+
 PF_Err EffectInstance::checkin(PF_ParamDef* def) {
-  const auto it = std::find(outstanding_.begin(), outstanding_.end(), def);
+  const auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
+                               [def](const Checkout& c) { return c.record == def; });
   if (def == nullptr || it == outstanding_.end()) return PF_Err_BAD_CALLBACK_PARAM;
   outstanding_.erase(it);
   return PF_Err_NONE;
+}
+
+std::optional<std::string> EffectInstance::takeReadFailure() {
+  std::optional<std::string> failure;
+  failure.swap(readFailure_);
+  return failure;
 }
 
 void setLayerRecord(PF_LayerDef& ld, const PixelWorld* frame) {
@@ -195,7 +232,7 @@ PF_Fixed pixelsToFixed(double pixels, const std::string& what) {
   const double fixed = std::nearbyint(pixels * 65536.0);
   if (!(fixed >= std::numeric_limits<PF_Fixed>::min() &&
         fixed <= std::numeric_limits<PF_Fixed>::max())) {
-    throw HostError(what + " " + std::to_string(pixels) +
+    throw HostError(what + " " + numberText(pixels) +
                     " is outside the -32768..32767 pixels a point can hold");
   }
   return static_cast<PF_Fixed>(fixed);

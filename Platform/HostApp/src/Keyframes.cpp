@@ -5,15 +5,10 @@
 #include <optional>
 
 #include "HostApp/HostError.h"
+#include "HostApp/TextFormat.h"
 
 namespace drelix::host {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> splitAny(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> parts;

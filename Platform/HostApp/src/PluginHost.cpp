@@ -82,30 +82,40 @@ void PluginHost::sequenceSetup() {
 void PluginHost::render(int frame, PixelWorld& output) {
   const Timeline& timeline = effect_.timeline();
   in_.current_time = timeline.timeOfFrame(frame);
+  effect_.setRenderingFrame(frame);
+  const std::string frameName = "frame " + std::to_string(timeline.numberOf(frame));
 
   // The parameter list holds every value at the current time; layers other
   // than the effect's own carry no pixels here: the plug-in checks them out.
+  // A frame that cannot be read stops the render here, naming its file.
   std::vector<PF_ParamDef> records(static_cast<std::size_t>(effect_.paramCount()));
   std::vector<PF_ParamDef*> params(records.size());
+  Layer::Frame input;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PF_Err err = effect_.valueAt(static_cast<PF_ParamIndex>(i), in_.current_time,
-                                       in_.time_scale, &records[i]);
+                                       in_.time_scale, &records[i], i == 0 ? &input : nullptr);
     if (err != PF_Err_NONE) throw HostError("cannot fill parameter " + std::to_string(i));
-    if (i > 0 && records[i].param_type == PF_Param_LAYER) setLayerRecord(records[i].u.ld, nullptr);
     params[i] = &records[i];
   }
   PF_LayerDef outputDef{};
   setLayerRecord(outputDef, &output);
 
   const PF_Err err = send(PF_Cmd_RENDER, "render", params.data(), &outputDef);
-  if (err != PF_Err_NONE) failed("to render frame " + std::to_string(frame), err);
+  if (std::optional<std::string> failure = effect_.takeReadFailure()) throw HostError(*failure);
+  if (err == PF_Err_OUT_OF_MEMORY) {
+    throw HostError("the plug-in ran out of memory rendering " + frameName + " (error " +
+                    std::to_string(err) +
+                    "): the frame, or the trail it needs, "
+                    "does not fit in the memory available");
+  }
+  if (err != PF_Err_NONE) failed("to render " + frameName, err);
   if (effect_.outstandingCheckouts() != 0) {
     throw HostError("the plug-in left " + std::to_string(effect_.outstandingCheckouts()) +
-                    " parameters checked out after rendering frame " + std::to_string(frame));
+                    " parameters checked out after rendering " + frameName);
   }
   if (!output.guardsIntact()) {
-    throw HostError("the plug-in wrote outside the pixels of the output while rendering frame " +
-                    std::to_string(frame));
+    throw HostError("the plug-in wrote outside the pixels of the output while rendering " +
+                    frameName);
   }
 }
 

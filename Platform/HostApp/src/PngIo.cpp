@@ -1,6 +1,8 @@
 #include "HostApp/PngIo.h"
 
 #include <png.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,20 +14,26 @@
 #include <vector>
 
 #include "HostApp/HostError.h"
+#include "HostApp/TemporaryFile.h"
 
 namespace drelix::host {
 namespace {
 
-// libpng reports errors by longjmp. The functions that call setjmp below hold
-// only plain C data in their frames, so the jump never skips a destructor;
-// every C++ object is created by their callers.
+// libpng reports errors by longjmp. The functions that call setjmp below, and
+// the I/O callbacks libpng calls, hold only plain C data in their frames, so
+// the jump never skips a destructor; every C++ object is created by their
+// callers.
 struct PngErrorState {
   char message[256];
 };
 
+// The system's text for an error number; unlike strerror, safe on the
+// worker threads that read and write frames.
+std::string systemReason(int error) { return std::generic_category().message(error); }
+
 [[noreturn]] void onPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-  if (state != nullptr) {
+  if (state != nullptr && state->message[0] == '\0') {
     std::snprintf(state->message, sizeof state->message, "%s",
                   message != nullptr ? message : "unknown error");
   }
@@ -49,11 +57,27 @@ struct ReadHandles {
 
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 
+// Reads through stdio, telling a file that ends early from a read the system
+// refused (libpng's own reader calls both "Read Error").
+struct FileSource {
+  std::FILE* file;
+  PngErrorState* errors;
+};
+
+void sourceRead(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, source->file) == length) return;
+  std::snprintf(source->errors->message, sizeof source->errors->message, "%s",
+                std::ferror(source->file) != 0 ? systemReason(errno).c_str()
+                                               : "the file ends early (truncated?)");
+  png_error(png, "read failed");
+}
+
 // Reads the header and sets the transforms that give 8-bit RGBA rows.
-bool readHeaderAsRgba(png_structp png, png_infop info, std::FILE* file, png_uint_32* width,
+bool readHeaderAsRgba(png_structp png, png_infop info, FileSource* source, png_uint_32* width,
                       png_uint_32* height, png_size_t* rowBytes) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_read_fn(png, source, sourceRead);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   // A chunk may claim up to 2 GB; no chunk an image needs comes near 8 MB,
   // so a larger claim is refused before libpng allocates for it. libpng
@@ -92,14 +116,65 @@ struct WriteHandles {
   ~WriteHandles() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
 };
 
-bool writeWholeImage(png_structp png, png_infop info, std::FILE* file, png_uint_32 width,
-                     png_uint_32 height, int colorType, png_bytepp rows) {
+// Compressed bytes gathered into large writes to the file descriptor.
+struct FdSink {
+  int fd;
+  unsigned char* buffer;
+  std::size_t capacity;
+  std::size_t used;
+  PngErrorState* errors;
+};
+
+bool flushSink(FdSink* sink) {
+  std::size_t done = 0;
+  while (done < sink->used) {
+    const ssize_t n = ::write(sink->fd, sink->buffer + done, sink->used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::snprintf(sink->errors->message, sizeof sink->errors->message, "%s",
+                    systemReason(n < 0 ? errno : EIO).c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  sink->used = 0;
+  return true;
+}
+
+void sinkWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<FdSink*>(png_get_io_ptr(png));
+  while (length > 0) {
+    if (sink->used == sink->capacity && !flushSink(sink)) png_error(png, "write failed");
+    const std::size_t n = std::min(length, sink->capacity - sink->used);
+    std::memcpy(sink->buffer + sink->used, data, n);
+    sink->used += n;
+    data += n;
+    length -= n;
+  }
+}
+
+void sinkFlush(png_structp) {}
+
+using RowFiller = std::function<void(int, std::uint8_t*)>;
+
+bool writeWholeImage(png_structp png, png_infop info, FdSink* sink, png_uint_32 width,
+                     png_uint_32 height, int colorType, int level, const RowFiller* fillRow,
+                     png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, sink, sinkWrite, sinkFlush);
+  png_set_compression_level(png, level);
+  if (level == 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  if (level == 1) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+  }
   png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    (*fillRow)(static_cast<int>(y), row);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   return true;
 }
@@ -108,7 +183,7 @@ std::string quoted(const std::filesystem::path& file) { return "'" + file.string
 
 }  // namespace
 
-RgbaImage readPng(const std::filesystem::path& file) {
+void readPngInto(const std::filesystem::path& file, const PngRowsFor& prepare) {
   FilePtr handle(std::fopen(file.c_str(), "rb"));
   if (!handle) {
     throw HostError("cannot open " + quoted(file) + ": " + std::generic_category().message(errno));
@@ -130,7 +205,8 @@ RgbaImage readPng(const std::filesystem::path& file) {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   png_size_t rowBytes = 0;
-  if (!readHeaderAsRgba(h.png, h.info, handle.get(), &width, &height, &rowBytes)) {
+  FileSource source{handle.get(), &errors};
+  if (!readHeaderAsRgba(h.png, h.info, &source, &width, &height, &rowBytes)) {
     throw HostError("cannot read PNG " + quoted(file) + ": " + errors.message);
   }
   if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
@@ -141,78 +217,63 @@ RgbaImage readPng(const std::filesystem::path& file) {
   if (rowBytes != static_cast<png_size_t>(width) * 4) {
     throw HostError("PNG " + quoted(file) + " could not be converted to 8-bit RGBA");
   }
-
-  RgbaImage image(static_cast<int>(width), static_cast<int>(height));
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixel(0, static_cast<int>(y));
+  std::vector<std::uint8_t*> rows = prepare(static_cast<int>(width), static_cast<int>(height));
+  if (rows.size() != height) throw HostError("no rows to read " + quoted(file) + " into");
   if (!readRowsAndEnd(h.png, h.info, rows.data())) {
     throw HostError("cannot read PNG " + quoted(file) + ": " + errors.message);
   }
+}
+
+RgbaImage readPng(const std::filesystem::path& file) {
+  RgbaImage image;
+  readPngInto(file, [&image](int width, int height) {
+    image = RgbaImage(width, height);
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.pixel(0, y);
+    return rows;
+  });
   return image;
 }
 
-void writePng(const std::filesystem::path& file, const RgbaImage& image, bool withAlpha) {
+void encodePng(int fd, int width, int height, bool withAlpha, const RowFiller& fillRow,
+               const PngSettings& settings, const std::filesystem::path& shownName) {
+  checkedImageBytes(width, height, 4);
+  if (settings.level < 0 || settings.level > 9) throw HostError("PNG compression must be 0..9");
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+  std::vector<unsigned char> buffer(256 * 1024);
+  PngErrorState errors{};
+  FdSink sink{fd, buffer.data(), buffer.size(), 0, &errors};
+  WriteHandles h;
+  h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+  if (h.png != nullptr) h.info = png_create_info_struct(h.png);
+  if (h.info == nullptr) throw HostError("out of memory writing " + quoted(shownName));
+  const bool written = writeWholeImage(h.png, h.info, &sink, static_cast<png_uint_32>(width),
+                                       static_cast<png_uint_32>(height),
+                                       withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                                       settings.level, &fillRow, row.data()) &&
+                       flushSink(&sink);
+  if (!written) throw HostError("cannot write " + quoted(shownName) + ": " + errors.message);
+}
+
+void writePng(const std::filesystem::path& file, const RgbaImage& image, bool withAlpha,
+              const PngSettings& settings) {
   checkedImageBytes(image.width, image.height, 4);
   if (image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     throw HostError("image for " + quoted(file) + " holds the wrong number of bytes");
   }
-
-  // RGB output needs its own packed copy; RGBA is written straight from the image.
-  std::vector<png_byte> rgb;
-  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-  if (withAlpha) {
-    for (int y = 0; y < image.height; ++y) rows[y] = const_cast<png_bytep>(image.pixel(0, y));
-  } else {
-    rgb.resize(checkedImageBytes(image.width, image.height, 3));
-    for (std::size_t i = 0, n = static_cast<std::size_t>(image.width) * image.height; i < n; ++i) {
-      std::memcpy(&rgb[i * 3], &image.rgba[i * 4], 3);
-    }
-    for (int y = 0; y < image.height; ++y)
-      rows[y] = &rgb[static_cast<std::size_t>(y) * image.width * 3];
-  }
-
-  std::filesystem::path temporary = file;
-  temporary += ".partial";
-  PngErrorState errors{};
-  bool written = false;
-  {
-    FilePtr handle(std::fopen(temporary.c_str(), "wb"));
-    if (!handle) {
-      throw HostError("cannot create " + quoted(temporary) + ": " +
-                      std::generic_category().message(errno));
-    }
-    WriteHandles h;
-    h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-    if (h.png != nullptr) h.info = png_create_info_struct(h.png);
-    if (h.info != nullptr) {
-      written = writeWholeImage(h.png, h.info, handle.get(), static_cast<png_uint_32>(image.width),
-                                static_cast<png_uint_32>(image.height),
-                                withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, rows.data());
-    } else {
-      std::snprintf(errors.message, sizeof errors.message, "out of memory");
-    }
-    if (written && std::fflush(handle.get()) != 0) {
-      written = false;
-      std::snprintf(errors.message, sizeof errors.message, "%s", std::strerror(errno));
-    }
-    std::FILE* raw = handle.release();
-    if (std::fclose(raw) != 0 && written) {
-      written = false;
-      std::snprintf(errors.message, sizeof errors.message, "%s", std::strerror(errno));
-    }
-  }
-  std::error_code ignored;
-  if (!written) {
-    std::filesystem::remove(temporary, ignored);
-    throw HostError("cannot write PNG " + quoted(file) + ": " + errors.message);
-  }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, file, renameError);
-  if (renameError) {
-    std::filesystem::remove(temporary, ignored);
-    throw HostError("cannot rename " + quoted(temporary) + " to " + quoted(file) + ": " +
-                    renameError.message());
-  }
+  TemporaryFile temporary(file);
+  encodePng(
+      temporary.fd(), image.width, image.height, withAlpha,
+      [&](int y, std::uint8_t* row) {
+        const std::uint8_t* src = image.pixel(0, y);
+        if (withAlpha) {
+          std::memcpy(row, src, static_cast<std::size_t>(image.width) * 4);
+          return;
+        }
+        for (int x = 0; x < image.width; ++x) std::memcpy(row + x * 3, src + x * 4, 3);
+      },
+      settings, file);
+  temporary.commit(true);
 }
 
 }  // namespace drelix::host

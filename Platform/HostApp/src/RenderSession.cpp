@@ -1,63 +1,55 @@
 #include "HostApp/RenderSession.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <ostream>
 
 #include "HostApp/EffectPlugin.h"
 #include "HostApp/FrameSelection.h"
+#include "HostApp/FrameWriter.h"
 #include "HostApp/HostError.h"
 #include "HostApp/ImageSequence.h"
-#include "HostApp/OutputFolder.h"
-#include "HostApp/PiplReader.h"
+#include "HostApp/InterruptSignals.h"
+#include "HostApp/Layer.h"
+#include "HostApp/OutputTarget.h"
 #include "HostApp/PluginHost.h"
-#include "HostApp/PngIo.h"
+#include "HostApp/PluginReport.h"
+#include "HostApp/Progress.h"
+#include "HostApp/TextFormat.h"
+#include "HostApp/WorkerPool.h"
 
 namespace fs = std::filesystem;
 
 namespace drelix::host {
 namespace {
 
-struct LayerSource {
-  std::string sequenceText;
-  std::vector<fs::path> files;  // empty for the demo clip
+// Decoded frames each layer keeps, and output frames waiting to be written,
+// stay within these bytes, so memory does not grow with the clip or the
+// thread count beyond them.
+constexpr std::size_t kLayerCacheBytes = 192u << 20;
+constexpr std::size_t kWriteQueueBytes = 256u << 20;
+// Frames a layer keeps besides those read ahead: the one being rendered
+// (asked for twice: as input and as the trail's newest frame) and the one
+// before it.
+constexpr std::size_t kFramesInUse = 3;
+
+struct Plan {
+  std::size_t cachedFrames;
+  std::size_t readAhead;
+  std::size_t queuedWrites;
 };
 
-std::shared_ptr<const Layer> loadLayer(const std::string& name, const LayerSource& source,
-                                       const RenderOptions& o, int padding) {
-  if (source.files.empty()) {
-    return std::make_shared<const Layer>(
-        name, makeDemoClip(o.demoWidth, o.demoHeight, o.demoFrames), padding);
-  }
-  return std::make_shared<const Layer>(name, readImageSequence(source.files), padding);
+Plan planMemory(int width, int height, int threads) {
+  const std::size_t frameBytes = checkedImageBytes(width, height, 4);
+  const auto t = static_cast<std::size_t>(threads);
+  const std::size_t cached =
+      std::clamp(kLayerCacheBytes / frameBytes, kFramesInUse, t + kFramesInUse);
+  return {cached, cached - kFramesInUse,
+          std::clamp<std::size_t>(kWriteQueueBytes / frameBytes, 1, t)};
 }
 
-std::string describeParam(const PF_ParamDef& def) {
-  const std::string label = "\"" + std::string(def.name, strnlen(def.name, sizeof def.name)) + "\"";
-  char text[160];
-  switch (def.param_type) {
-    case PF_Param_LAYER:
-      return label + " layer, default " +
-             (def.u.ld.dephault == PF_LayerDefault_MYSELF ? "the effect's own layer" : "none");
-    case PF_Param_FLOAT_SLIDER:
-      std::snprintf(text, sizeof text, " slider %g..%g, default %.9g", def.u.fs_d.valid_min,
-                    def.u.fs_d.valid_max, def.u.fs_d.value);
-      return label + text;
-    case PF_Param_POINT:
-      std::snprintf(text, sizeof text, " point, default %.6g,%.6g px", def.u.td.x_value / 65536.0,
-                    def.u.td.y_value / 65536.0);
-      return label + text;
-    default:
-      return label + " of type " + std::to_string(def.param_type);
-  }
-}
-
-// Pixel formats spell their characters from the lowest byte up.
-std::string pixelFormatText(PF_PixelFormat format) {
-  const std::uint32_t swapped = (format & 0xFFu) << 24 | (format & 0xFF00u) << 8 |
-                                (format >> 8 & 0xFF00u) | (format >> 24 & 0xFFu);
-  return fourCharText(swapped);
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
 }
 
 int requireParam(const EffectInstance& effect, const std::string& label) {
@@ -68,152 +60,211 @@ int requireParam(const EffectInstance& effect, const std::string& label) {
 
 void checkSize(const Layer& layer, const Layer& input) {
   if (layer.width() != input.width() || layer.height() != input.height()) {
-    throw HostError("layer '" + layer.name() + "' is " + std::to_string(layer.width()) + " x " +
-                    std::to_string(layer.height()) + " but the input is " +
-                    std::to_string(input.width()) + " x " + std::to_string(input.height()) +
+    throw HostError("layer '" + layer.name() + "' is " + sizeText(layer.width(), layer.height()) +
+                    " but the input is " + sizeText(input.width(), input.height()) +
                     ": layers must have one size");
   }
 }
 
-// What the host learnt from the plug-in, as a person wants to see it.
-void logSetup(std::ostream& log, const EffectPlugin& plugin, PluginHost& host,
-              const std::string& aboutText, const Layer& input, int fps) {
-  const PiplInfo& pipl = plugin.pipl();
-  log << "Plug-in " << pipl.name << " (" << pipl.category << "), version "
-      << versionText(host.pluginVersion()) << ", from " << plugin.file().string() << "\n";
-  if (!aboutText.empty()) log << aboutText << "\n";
-  const EffectInstance& effect = host.effect();
-  for (int i = 1; i < effect.paramCount(); ++i) {
-    log << "  parameter " << i << ": " << describeParam(effect.declared(i)) << "\n";
-  }
-  for (const auto& [name, id] : host.suites().registrations()) {
-    log << "  registered as \"" << name << "\", id " << id << "\n";
-  }
-  const std::vector<PF_PixelFormat> formats = host.suites().pixelFormats(host.effect().effectRef());
-  if (!formats.empty()) {
-    log << "  pixel formats declared:";
-    for (const PF_PixelFormat f : formats) log << " " << pixelFormatText(f);
-    log << "\n";
-  }
-  log << "Input " << input.name() << ": " << input.frameCount() << " frames of " << input.width()
-      << " x " << input.height() << " at " << fps << " fps\n";
+// Keyframes name frames by their numbers; the host counts from the first.
+template <class Track>
+Track atIndices(Track track, int firstNumber, const std::string& label) {
+  if (!track.shift(-static_cast<std::int64_t>(firstNumber)))
+    throw HostError("\"" + label + "\": a keyframe lies too far from the clip's frames");
+  return track;
 }
 
-void warnAboutSetup(std::ostream& log, const EffectPlugin& plugin, const PluginHost& host,
-                    const std::string& setupMessage) {
-  if (!setupMessage.empty()) log << "warning: the plug-in reports: " << setupMessage << "\n";
-  if (plugin.pipl().version && *plugin.pipl().version != host.pluginVersion()) {
-    log << "warning: the plug-in reports version " << versionText(host.pluginVersion())
-        << " but its registration resource says " << versionText(*plugin.pipl().version) << "\n";
-  }
+std::string framesText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " frame" : " frames");
 }
 
-// Suites and memory the plug-in kept after its last command.
-void warnAboutLeftovers(std::ostream& log, const PluginHost& host) {
-  for (const auto& [suite, count] : host.suites().unreleasedSuites()) {
-    log << "warning: the plug-in did not release \"" << suite << "\" (" << count << " times)\n";
-  }
-  if (host.suites().memory().liveBlocks() != 0) {
-    log << "warning: the plug-in did not free " << host.suites().memory().liveBlocks()
-        << " memory blocks\n";
-  }
-}
-
-class Progress {
- public:
-  Progress(std::ostream& log, bool quiet, bool inPlace, std::size_t total)
-      : log_(log), quiet_(quiet), inPlace_(inPlace), total_(total) {}
-  void frameDone(std::size_t done, int frame) {
-    if (quiet_) return;
-    log_ << (inPlace_ ? "\r" : "") << "rendered frame " << frame << " (" << done << "/" << total_
-         << ")" << (inPlace_ ? "   " : "\n") << std::flush;
-  }
-  void finish() {
-    if (!quiet_ && inPlace_) log_ << "\n";
-  }
-
- private:
-  std::ostream& log_;
-  bool quiet_;
-  bool inPlace_;
-  std::size_t total_;
+struct Timing {
+  A_u_long scale;
+  A_long step;
 };
+
+Timing hostTiming(const RenderOptions& o) {
+  if (o.timeStep < 1 || o.timeStep > 1000000) throw HostError("--time-step must be 1..1000000");
+  const long long scale = o.fps.numerator * o.timeStep;
+  const long long step = o.fps.denominator * o.timeStep;
+  if (scale > 0x7FFFFFFF || step > 0x7FFFFFFF) {
+    throw HostError("--fps " + o.fps.text() + " with --time-step " + std::to_string(o.timeStep) +
+                    " does not fit the host's 32-bit time");
+  }
+  return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
+}
+
+// Everything the output may never overwrite: the plug-in and every input
+// file; and the folders read as inputs, which new .png files would join.
+void checkOutput(const OutputTarget& output, const std::vector<long long>& numbers, bool force,
+                 const EffectPlugin& plugin, const std::vector<const ImageSequence*>& inputs) {
+  std::vector<fs::path> inputFiles{plugin.file()};
+  std::vector<fs::path> inputFolders;
+  for (const ImageSequence* sequence : inputs) {
+    inputFiles.insert(inputFiles.end(), sequence->files.begin(), sequence->files.end());
+    if (sequence->isFolder) inputFolders.push_back(sequence->files.front().parent_path());
+  }
+  output.check(numbers, force, inputFiles, inputFolders);
+}
+
+// Binds the values given on the command line; returns what the demo clip
+// adds of its own, for the start line.
+std::string bindParameters(EffectInstance& effect, const RenderOptions& o, int firstNumber,
+                           const std::map<std::string, std::shared_ptr<const Layer>>& layers) {
+  std::map<std::string, ScalarTrack> sliders = o.sliders;
+  std::map<std::string, PointTrack> points = o.points;
+  std::string demoNote;
+  if (o.input.empty() && !sliders.count("Zoom Intensity") && !points.count("Zoom Center") &&
+      effect.findParam("Zoom Intensity") > 0 && effect.findParam("Zoom Center") > 0) {
+    // The demo shows the whole effect: a trail that grows about the centre.
+    sliders["Zoom Intensity"] = ScalarTrack(0.3);
+    points["Zoom Center"] = PointTrack(PointValue{o.demoWidth / 2.0, o.demoHeight / 2.0});
+    demoNote = ", with zoom 0.3 about its centre " + numberText(o.demoWidth / 2.0) + "," +
+               numberText(o.demoHeight / 2.0);
+  }
+  for (const auto& [label, track] : sliders)
+    effect.bindSlider(requireParam(effect, label), atIndices(track, firstNumber, label));
+  for (const auto& [label, track] : points)
+    effect.bindPoint(requireParam(effect, label), atIndices(track, firstNumber, label));
+  for (const auto& [label, layer] : layers) effect.bindLayer(requireParam(effect, label), layer);
+  return demoNote;
+}
+
+struct Job {
+  const Timeline& timeline;
+  const std::vector<int>& frames;
+  std::vector<const Layer*> layers;
+  int width;
+  int height;
+  Plan plan;
+  int threads;
+};
+
+// Renders the frames in order, reading ahead and writing behind on the
+// pool, until done or a signal asks to stop; returns that signal, or 0.
+int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const RenderOptions& o,
+                 std::ostream& log, int* framesWritten) {
+  Progress progress(log, o.quiet, o.progressInPlace, job.frames.size());
+  // Declared after the layers: its threads end before anything they read from.
+  WorkerPool pool(job.threads);
+  FrameWriter writer(pool, job.plan.queuedWrites, o.force, o.png);
+  // The pool ends before the effect: it must not read ahead through it after.
+  struct ReadAheadScope {
+    EffectInstance& effect;
+    ~ReadAheadScope() { effect.setTrailReadAhead(nullptr, 0); }
+  } readAheadScope{host.effect()};
+  host.effect().setTrailReadAhead(&pool, job.plan.readAhead);
+  int interruptedBy = 0;
+  try {
+    host.sequenceSetup();
+    const std::vector<int>& frames = job.frames;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      if ((interruptedBy = InterruptSignals::received()) != 0) break;
+      for (std::size_t j = 1; j <= job.plan.readAhead && k + j < frames.size(); ++j) {
+        for (const Layer* layer : job.layers) layer->readAhead(frames[k + j], pool);
+      }
+      auto world = std::make_unique<PixelWorld>(job.width, job.height, kOutputPaddingPixels);
+      host.render(frames[k], *world);
+      const long long number = job.timeline.numberOf(frames[k]);
+      writer.write(std::move(world), output.fileFor(number));
+      progress.frameDone(number);
+    }
+    progress.finish();
+    writer.finish();
+    host.setdown();
+  } catch (const std::exception& e) {
+    progress.finish();
+    writer.drain();
+    const int written = writer.framesWritten();
+    if (written == 0) output.removeCreatedFoldersIfEmpty();
+    const std::string what =
+        dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what();
+    throw HostError(what + "\n" + framesText(static_cast<std::size_t>(written)) + " of " +
+                    std::to_string(job.frames.size()) + " written, each whole, to " +
+                    output.folder().string() + "/");
+  }
+  *framesWritten = writer.framesWritten();
+  return interruptedBy;
+}
 
 }  // namespace
 
 RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   const auto started = std::chrono::steady_clock::now();
-  if (o.fps < 1 || o.fps > 1000) throw HostError("--fps must be 1..1000");
-  if (o.timeStep < 1 || o.timeStep > 1000000) throw HostError("--time-step must be 1..1000000");
+  const Timing timing = hostTiming(o);
+  const int threads = o.threads == 0 ? defaultThreadCount() : o.threads;
+  if (threads < 1 || threads > 256) throw HostError("--threads must be 1..256");
 
   // The plug-in first: a wrong plug-in is reported before any frame is read.
   const EffectPlugin plugin(o.plugin);
 
-  LayerSource inputSource{o.input, {}};
-  if (!o.input.empty()) inputSource.files = listImageSequence(o.input);
-  std::map<std::string, LayerSource> otherSources;
+  std::optional<ImageSequence> inputSequence;
+  if (!o.input.empty()) inputSequence = listImageSequence(o.input);
+  std::map<std::string, ImageSequence> otherSequences;
   for (const auto& [label, sequenceText] : o.layers)
-    otherSources[label] = LayerSource{sequenceText, listImageSequence(sequenceText)};
+    otherSequences.emplace(label, listImageSequence(sequenceText));
 
-  std::vector<fs::path> protectedPaths = inputSource.files;
-  for (const auto& [label, source] : otherSources) {
-    protectedPaths.insert(protectedPaths.end(), source.files.begin(), source.files.end());
-  }
-  protectedPaths.push_back(plugin.file());
-  OutputFolder output(o.output, o.force, protectedPaths);
-
+  const auto inputSource = inputSequence ? pngFileSource(inputSequence->files)
+                                         : demoClipSource(o.demoWidth, o.demoHeight, o.demoFrames);
+  const Plan plan = planMemory(inputSource->width(), inputSource->height(), threads);
+  const std::string inputName = o.input.empty() ? "the demo clip" : o.input;
   const auto input =
-      loadLayer(o.input.empty() ? "demo clip" : o.input, inputSource, o, kInputPaddingPixels);
+      std::make_shared<const Layer>(inputName, inputSource, kInputPaddingPixels, plan.cachedFrames);
   std::map<std::string, std::shared_ptr<const Layer>> otherLayers;
-  for (const auto& [label, source] : otherSources) {
-    otherLayers[label] = loadLayer(source.sequenceText, source, o, kSourcePaddingPixels);
+  std::vector<const ImageSequence*> inputs;
+  if (inputSequence) inputs.push_back(&*inputSequence);
+  for (const auto& [label, sequence] : otherSequences) {
+    otherLayers[label] = std::make_shared<const Layer>(
+        o.layers.at(label), pngFileSource(sequence.files), kSourcePaddingPixels, plan.cachedFrames);
     checkSize(*otherLayers[label], *input);
+    inputs.push_back(&sequence);
   }
 
-  const Timeline timeline(input->frameCount(),
-                          static_cast<A_u_long>(o.fps) * static_cast<A_u_long>(o.timeStep),
-                          o.timeStep);
-  const std::vector<int> frames = parseFrameSelection(o.frames, timeline.frameCount());
+  const int firstNumber = inputSequence ? inputSequence->firstNumber : 0;
+  const Timeline timeline(input->frameCount(), timing.scale, timing.step, firstNumber);
+  const std::vector<int> frames = parseFrameSelection(o.frames, firstNumber, timeline.frameCount());
   const int outWidth = o.outputSize ? o.outputSize->first : input->width();
   const int outHeight = o.outputSize ? o.outputSize->second : input->height();
   checkedImageBytes(outWidth, outHeight, 4);
+
+  OutputTarget output(o.output, timeline.numberOf(timeline.frameCount() - 1));
+  std::vector<long long> numbers;
+  for (const int f : frames) numbers.push_back(timeline.numberOf(f));
+  checkOutput(output, numbers, o.force, plugin, inputs);
 
   PluginHost host(plugin, o.applId, timeline, input);
   const std::string aboutText = host.about();
   const std::string setupMessage = host.globalSetup();
   host.paramsSetup();
-  EffectInstance& effect = host.effect();
-  for (const auto& [label, track] : o.sliders)
-    effect.bindSlider(requireParam(effect, label), track);
-  for (const auto& [label, track] : o.points) effect.bindPoint(requireParam(effect, label), track);
-  for (const auto& [label, layer] : otherLayers)
-    effect.bindLayer(requireParam(effect, label), layer);
+  const std::string demoNote = bindParameters(host.effect(), o, firstNumber, otherLayers);
 
-  if (!o.quiet) logSetup(log, plugin, host, aboutText, *input, o.fps);
+  if (!o.quiet) {
+    logSetup(log, plugin, host, aboutText);
+    log << "Rendering " << framesText(frames.size()) << " of " << inputName << " (frames "
+        << timeline.numberOf(0) << " to " << timeline.numberOf(timeline.frameCount() - 1) << ", "
+        << sizeText(input->width(), input->height()) << ", " << o.fps.text() << " fps)" << demoNote;
+    if (o.outputSize) log << ", output " << sizeText(outWidth, outHeight);
+    for (const auto& [label, layer] : otherLayers)
+      log << ", \"" << label << "\" from " << layer->name();
+    log << ", into " << output.fileFor(numbers.front()).parent_path().string() << "/ with "
+        << threads << (threads == 1 ? " thread" : " threads") << "\n";
+  }
   warnAboutSetup(log, plugin, host, setupMessage);
 
-  host.sequenceSetup();
-  Progress progress(log, o.quiet, o.progressInPlace, frames.size());
-  std::size_t done = 0;
-  for (const int frame : frames) {
-    PixelWorld world(outWidth, outHeight, kOutputPaddingPixels);
-    host.render(frame, world);
-    writePng(output.staging() / OutputFolder::frameFileName(frame), imageFromWorld(world),
-             !worldIsOpaque(world));
-    progress.frameDone(++done, frame);
-  }
-  progress.finish();
-  host.setdown();
-  warnAboutLeftovers(log, host);
-  output.commit();
+  Job job{timeline, frames, {input.get()}, outWidth, outHeight, plan, threads};
+  for (const auto& [label, layer] : otherLayers) job.layers.push_back(layer.get());
 
   RenderReport report;
-  report.framesRendered = static_cast<int>(frames.size());
+  report.framesAsked = static_cast<int>(frames.size());
   report.width = outWidth;
   report.height = outHeight;
+  report.folder = output.folder();
+  output.createFolder();
+  report.interruptedBy = renderFrames(host, job, output, o, log, &report.framesRendered);
+  if (report.framesRendered == 0) output.removeCreatedFoldersIfEmpty();
+  warnAboutLeftovers(log, host);
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  report.output = output.target();
   return report;
 }
 

@@ -17,8 +17,11 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-Timeline::Timeline(int frameCount, A_u_long timeScale, A_long timeStep)
-    : frameCount_(frameCount), timeScale_(timeScale), timeStep_(timeStep) {
+Timeline::Timeline(int frameCount, A_u_long timeScale, A_long timeStep, int firstNumber)
+    : frameCount_(frameCount),
+      timeScale_(timeScale),
+      timeStep_(timeStep),
+      firstNumber_(firstNumber) {
   if (frameCount < 1) throw HostError("a clip needs at least one frame");
   if (timeScale < 1 || timeScale > static_cast<A_u_long>(std::numeric_limits<A_long>::max())) {
     throw HostError("the time scale must be 1.." +
@@ -35,7 +38,8 @@ A_long Timeline::timeOfFrame(int frame) const {
   // Frames outside the clip may be asked for; their time must still fit.
   const std::int64_t t = static_cast<std::int64_t>(frame) * timeStep_;
   if (t < std::numeric_limits<A_long>::min() || t > std::numeric_limits<A_long>::max()) {
-    throw HostError("frame " + std::to_string(frame) + " lies outside the host's 32-bit time");
+    throw HostError("frame " + std::to_string(numberOf(frame)) +
+                    " lies outside the host's 32-bit time");
   }
   return static_cast<A_long>(t);
 }

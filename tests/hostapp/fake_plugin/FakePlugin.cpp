@@ -8,6 +8,12 @@
 //   4 leaves a parameter checked out after render
 //   5 writes past the pixels of the output's first row
 //   6 fails render with error 42 and a message
+//   7 runs out of memory rendering frame 2 (the third), as the engine
+//     refuses a trail it cannot hold
+//   8 waits, before rendering frame 2, until its standard input closes: a
+//     test sends a signal while the render is known to be in progress
+
+#include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -59,6 +65,16 @@ PF_Err render(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef
       out->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
       std::strcpy(out->return_msg, "fake render refused");
       return 42;
+    case 7:
+      if (in->current_time / in->time_step == 2) return PF_Err_OUT_OF_MEMORY;
+      break;
+    case 8:
+      if (in->current_time / in->time_step == 2) {
+        char byte = 0;
+        while (read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+      }
+      break;
     default:
       break;
   }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "HostApp/RgbaImage.h"
 
 namespace drelix::host {
@@ -13,6 +11,11 @@ constexpr int kDemoFrames = 90;  // three seconds at 30 frames per second
 // The built-in clip used when no input is given: opaque frames of a few
 // shapes moving over a dark backdrop, fast enough that the trail shows.
 // The same arguments always give the same pixels.
-std::vector<RgbaImage> makeDemoClip(int width, int height, int frameCount);
+
+// Refuses a size outside 1..kMaxImageSide or a frame count outside 1..100000.
+void checkDemoClip(int width, int height, int frameCount);
+
+// Frame `index` of a clip of `frameCount` frames.
+RgbaImage makeDemoFrame(int width, int height, int index, int frameCount);
 
 }  // namespace drelix::host

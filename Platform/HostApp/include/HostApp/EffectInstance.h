@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 
 namespace drelix::host {
 
+class WorkerPool;
+
 // One effect applied to a layer: the parameters the plug-in declared, the
 // value each takes over time, and the records it has checked out. Index 0 is
 // the layer the effect is applied to; the plug-in's own parameters follow
@@ -20,8 +23,10 @@ namespace drelix::host {
 // Values over time:
 //  - a layer parameter shows its layer's frame at that time (the frame that
 //    began at or before it); outside the layer's frames it has no pixels
-//    (data null, size 0). A layer parameter declared with the default
-//    "myself" shows the effect's own layer until bound to another;
+//    (data null, size 0). A checked-out frame stays in memory until it is
+//    checked in; a frame that cannot be read fails the checkout, and the
+//    reason waits in takeReadFailure() for the host to report. A layer parameter declared with the
+//    default "myself" shows the effect's own layer until bound to another;
 //  - a float slider follows its keyframe track (its declared value until
 //    bound), read at the exact frame position, between frames too;
 //  - a point follows its track in pixels and is handed over in 16.16 fixed
@@ -56,13 +61,27 @@ class EffectInstance {
   void bindLayer(int index, std::shared_ptr<const Layer> layer);
 
   // The record of parameter `index` at host time t (`scale` units a second).
-  PF_Err valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out) const;
+  // A layer's record gets its pixels only when `frame` is given, which then
+  // holds the frame for as long as the record is used; without it the
+  // record has none (and no frame is read).
+  PF_Err valueAt(PF_ParamIndex index, A_long time, A_u_long scale, PF_ParamDef* out,
+                 Layer::Frame* frame) const;
 
   // --- checkouts ----------------------------------------------------------
   PF_Err checkout(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* out);
   PF_Err checkin(PF_ParamDef* def);
   std::size_t outstandingCheckouts() const { return outstanding_.size(); }
   std::size_t checkoutCount() const { return checkouts_; }
+
+  // A plug-in fetching the trail of a frame that does not follow the one
+  // before checks out earlier frames one at a time, newest first. While
+  // `frame` renders, a checkout of an earlier frame starts reading the
+  // `depth` frames before it on `pool`, so they decode side by side instead
+  // of one after another. A null pool reads nothing ahead.
+  void setTrailReadAhead(WorkerPool* pool, std::size_t depth);
+  void setRenderingFrame(std::int64_t frame) { renderingFrame_ = frame; }
+  // Why a checkout could not read its frame, once; nothing if none failed.
+  std::optional<std::string> takeReadFailure();
 
   const Timeline& timeline() const { return timeline_; }
 
@@ -77,7 +96,17 @@ class EffectInstance {
   std::shared_ptr<const Layer> ownLayer_;
   std::vector<PF_ParamDef> params_;  // index i at params_[i - 1]
   std::vector<Binding> bindings_;    // likewise
-  std::vector<const PF_ParamDef*> outstanding_;
+  void readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const;
+
+  struct Checkout {
+    const PF_ParamDef* record;
+    Layer::Frame frame;  // held until checked in
+  };
+  std::vector<Checkout> outstanding_;
+  std::optional<std::string> readFailure_;
+  WorkerPool* readAheadPool_ = nullptr;
+  std::size_t readAheadDepth_ = 0;
+  std::int64_t renderingFrame_ = 0;
   std::size_t checkouts_ = 0;
   bool acceptingParams_ = false;
 };

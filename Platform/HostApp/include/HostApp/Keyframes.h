@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,18 @@ class KeyframeTrack {
   explicit KeyframeTrack(std::vector<Key> keys) : keys_(std::move(keys)) {}
 
   bool empty() const { return keys_.empty(); }
+
+  // Moves every key `delta` frames; false, and nothing moved, when a key
+  // would leave the int range.
+  bool shift(std::int64_t delta) {
+    for (const Key& k : keys_) {
+      const std::int64_t moved = k.frame + delta;
+      if (moved < std::numeric_limits<int>::min() || moved > std::numeric_limits<int>::max())
+        return false;
+    }
+    for (Key& k : keys_) k.frame = static_cast<int>(k.frame + delta);
+    return true;
+  }
   const std::vector<Key>& keys() const { return keys_; }
 
   // Value at a frame position that may fall between frames. A key's own

@@ -13,10 +13,14 @@ namespace drelix::host {
 class Timeline {
  public:
   // Refuses a frame count, scale or step below 1, or a clip too long for
-  // its duration to fit the host's 32-bit time.
-  Timeline(int frameCount, A_u_long timeScale, A_long timeStep);
+  // its duration to fit the host's 32-bit time. Frames carry the numbers of
+  // their files, from `firstNumber` up; host time counts from the first.
+  Timeline(int frameCount, A_u_long timeScale, A_long timeStep, int firstNumber = 0);
 
   int frameCount() const { return frameCount_; }
+  int firstNumber() const { return firstNumber_; }
+  // The number people know frame `index` by.
+  std::int64_t numberOf(std::int64_t index) const { return index + firstNumber_; }
   A_u_long timeScale() const { return timeScale_; }
   A_long timeStep() const { return timeStep_; }
 
@@ -35,6 +39,7 @@ class Timeline {
   int frameCount_;
   A_u_long timeScale_;
   A_long timeStep_;
+  int firstNumber_;
 };
 
 }  // namespace drelix::host

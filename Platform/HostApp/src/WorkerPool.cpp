@@ -1,0 +1,62 @@
+#include "HostApp/WorkerPool.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+namespace drelix::host {
+
+WorkerPool::WorkerPool(int threads) {
+  threads_.reserve(static_cast<std::size_t>(std::max(threads, 1)));
+  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { work(); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    reads_.clear();
+    writes_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::submitRead(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reads_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::submitWrite(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::work() {
+  pthread_setname_np(pthread_self(), "drelix-worker");  // tells them apart in top and perf
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !reads_.empty() || !writes_.empty(); });
+      if (stopping_) return;
+      std::deque<std::function<void()>>& queue = reads_.empty() ? writes_ : reads_;
+      task = std::move(queue.front());
+      queue.pop_front();
+    }
+    task();
+  }
+}
+
+int defaultThreadCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(std::min(n, 256u));
+}
+
+}  // namespace drelix::host

@@ -1,0 +1,72 @@
+// Decoded frames kept within their bound, decoded once, failures kept.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "HostApp/FrameCache.h"
+#include "HostApp/HostError.h"
+#include "HostApp/WorkerPool.h"
+
+using namespace drelix::host;
+
+namespace {
+
+struct Counting {
+  std::atomic<int> decodes{0};
+  std::atomic<int> alive{0};
+
+  FrameCache::Decode decoder() {
+    return [this](std::int64_t index) -> FrameCache::Frame {
+      if (index == 13) throw HostError("cannot read 'frame 13'");
+      ++decodes;
+      ++alive;
+      auto* world = new PixelWorld(2, 2, 0);
+      world->row(0)[0] = static_cast<std::uint8_t>(index);
+      return FrameCache::Frame(world, [this](const PixelWorld* w) {
+        --alive;
+        delete w;
+      });
+    };
+  }
+};
+
+TEST(FrameCache, KeepsAtMostItsCapacityAndDecodesEachFrameOnce) {
+  Counting counting;
+  {
+    FrameCache cache(3, counting.decoder());
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.get(i)->row(0)[0], i);
+    }
+    EXPECT_EQ(counting.decodes, 3);
+    for (int i = 20; i < 70; ++i) {
+      cache.get(i);
+      EXPECT_LE(counting.alive, 3);
+    }
+    // A frame held by its user outlives its eviction.
+    const FrameCache::Frame held = cache.get(100);
+    for (int i = 0; i < 5; ++i) cache.get(i);
+    EXPECT_EQ(held->row(0)[0], 100);
+    EXPECT_EQ(counting.alive, 4);
+  }
+  EXPECT_EQ(counting.alive, 0);
+}
+
+TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
+  Counting counting;
+  WorkerPool pool(2);
+  FrameCache cache(8, counting.decoder());
+  for (int i = 0; i < 6; ++i) cache.prefetch(i, pool);
+  cache.prefetch(13, pool);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(cache.get(i)->row(0)[0], i);
+  EXPECT_EQ(counting.decodes, 6);  // each decoded once, by a worker or by get()
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      cache.get(13);
+      FAIL() << "a failed decode gave a frame";
+    } catch (const HostError& e) {
+      EXPECT_STREQ(e.what(), "cannot read 'frame 13'");
+    }
+  }
+}
+
+}  // namespace

@@ -265,6 +265,26 @@ INSTANTIATE_TEST_SUITE_P(
                             kFirstTwo}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.what); });
 
+// The real engine refusing a trail that does not fit in what the process may
+// have: an error that names memory, no frame written, not a blank frame
+// reported as rendered.
+TEST_F(RenderOutput, EngineRefusalForMemoryStopsTheRender) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  ProgramSetup setup;
+  // About 1.2 GB of trail frames (101 of 2000 x 2000) against 1 GB of address space.
+  setup.addressSpaceLimit = 1l << 30;
+  const ProgramResult r = run({"--demo-size", "2000x2000", "--demo-frames", "2", "--intensity",
+                               "1", "--threads", "1", "-o", "out"},
+                              setup);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("the plug-in ran out of memory rendering frame 0"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(!fs::exists(work_ / "out") || namesIn(work_ / "out").empty());
+#endif
+}
+
 // Frames are read as they are rendered: the peak resident memory of a long
 // clip is that of a short one.
 TEST_F(RenderOutput, MemoryDoesNotGrowWithTheClip) {

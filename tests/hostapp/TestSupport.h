@@ -32,6 +32,7 @@ struct ProgramResult {
 
 struct ProgramSetup {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
   bool stdinPipe = false;   // standard input from a pipe the test closes
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
 };

@@ -47,10 +47,10 @@ bool Meets(double figure, double limit, bool atLeast) {
 class Table {
  public:
   Table() {
-    std::printf("\n| %-53s | %10s | %-30s | %-24s | %-13s |\n", "row", "median ms", "ratio", "target",
+    std::printf("\n| %-53s | %10s | %-30s | %-26s | %-13s |\n", "row", "median ms", "ratio", "target",
                 "verdict");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(55, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(32, '-').c_str(), std::string(26, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(28, '-').c_str(),
                 std::string(15, '-').c_str());
   }
 
@@ -73,7 +73,7 @@ class Table {
       passed_ += verdict.rfind("pass", 0) == 0;
       missed_ += verdict == "miss";
     }
-    std::printf("| %-53s | %10s | %-30s | %-24s | %-13s |\n", name.c_str(), value.c_str(),
+    std::printf("| %-53s | %10s | %-30s | %-26s | %-13s |\n", name.c_str(), value.c_str(),
                 ratio.c_str(), target.text.c_str(), verdict.c_str());
   }
 

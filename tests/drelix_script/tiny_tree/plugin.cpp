@@ -1,0 +1,1 @@
+extern "C" int EntryPointFunc() { return 0; }

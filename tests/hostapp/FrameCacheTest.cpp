@@ -1,7 +1,13 @@
-// Decoded frames kept within their bound, decoded once, failures kept.
+// Decoded frames kept within their bound, decoded once, failures kept; the
+// worker threads that read them ahead.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "HostApp/FrameCache.h"
 #include "HostApp/HostError.h"
@@ -67,6 +73,34 @@ TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
       EXPECT_STREQ(e.what(), "cannot read 'frame 13'");
     }
   }
+}
+
+// Leaves the process `headroom` bytes of address space beyond what it maps.
+void limitAddressSpace(rlim_t headroom) {
+  std::ifstream status("/proc/self/status");
+  rlim_t mapped = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+  }
+  const rlimit limit{mapped + headroom, mapped + headroom};
+  if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+}
+
+// Threads the system will not start (here: no room for their stacks) are a
+// refusal that says why, not an abort with the started ones still running.
+TEST(WorkerPool, ThreadsTheSystemRefusesAreARefusal) {
+  EXPECT_EXIT(
+      {
+        limitAddressSpace(16u << 20);
+        try {
+          WorkerPool pool(64);
+        } catch (const HostError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(0);
+        }
+        std::_Exit(2);
+      },
+      testing::ExitedWithCode(0), "cannot start 64 worker threads: .*--threads");
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // Decoded frames kept within their bound, decoded once, failures kept; the
 // worker threads that read them ahead.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "HostApp/FrameCache.h"
 #include "HostApp/HostError.h"
 #include "HostApp/WorkerPool.h"
+#include "TestSupport.h"
 
 using namespace drelix::host;
 
@@ -75,23 +73,14 @@ TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
   }
 }
 
-// Leaves the process `headroom` bytes of address space beyond what it maps.
-void limitAddressSpace(rlim_t headroom) {
-  std::ifstream status("/proc/self/status");
-  rlim_t mapped = 0;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
-  }
-  const rlimit limit{mapped + headroom, mapped + headroom};
-  if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
-}
-
 // Threads the system will not start (here: no room for their stacks) are a
 // refusal that says why, not an abort with the started ones still running.
 TEST(WorkerPool, ThreadsTheSystemRefusesAreARefusal) {
+  // A fresh process: no stacks of earlier tests' threads kept for reuse.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        limitAddressSpace(16u << 20);
+        hostapp_test::limitAddressSpace(16u << 20);
         try {
           WorkerPool pool(64);
         } catch (const HostError& e) {

@@ -148,6 +148,8 @@ int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const R
   // Declared after the layers: its threads end before anything they read from.
   WorkerPool pool(job.threads);
   FrameWriter writer(pool, job.plan.queuedWrites, o.force, o.png);
+  // Made once the threads run: a render that cannot start leaves no folder.
+  output.createFolder();
   // The pool ends before the effect: it must not read ahead through it after.
   struct ReadAheadScope {
     EffectInstance& effect;
@@ -259,7 +261,6 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   report.width = outWidth;
   report.height = outHeight;
   report.folder = output.folder();
-  output.createFolder();
   report.interruptedBy = renderFrames(host, job, output, o, log, &report.framesRendered);
   if (report.framesRendered == 0) output.removeCreatedFoldersIfEmpty();
   warnAboutLeftovers(log, host);

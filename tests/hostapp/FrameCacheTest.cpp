@@ -1,11 +1,15 @@
-// Decoded frames kept within their bound, decoded once, failures kept.
+// Decoded frames kept within their bound, decoded once, failures kept; the
+// worker threads that read them ahead.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "HostApp/FrameCache.h"
 #include "HostApp/HostError.h"
 #include "HostApp/WorkerPool.h"
+#include "TestSupport.h"
 
 using namespace drelix::host;
 
@@ -67,6 +71,25 @@ TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
       EXPECT_STREQ(e.what(), "cannot read 'frame 13'");
     }
   }
+}
+
+// Threads the system will not start (here: no room for their stacks) are a
+// refusal that says why, not an abort with the started ones still running.
+TEST(WorkerPool, ThreadsTheSystemRefusesAreARefusal) {
+  // A fresh process: no stacks of earlier tests' threads kept for reuse.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        hostapp_test::limitAddressSpace(16u << 20);
+        try {
+          WorkerPool pool(64);
+        } catch (const HostError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(0);
+        }
+        std::_Exit(2);
+      },
+      testing::ExitedWithCode(0), "cannot start 64 worker threads: .*--threads");
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ TEST(ImageSequence, PatternTakesExactSpellingsInNumberOrder) {
             (std::vector<std::string>{"f09.png"}));
 }
 
+TEST(ImageSequence, PatternRunsUpToTheLargestNumber) {
+  TempFolder folder;
+  for (const char* n : {"2147483646.png", "2147483647.png"}) touch(folder / n);
+  const auto sequence = listImageSequence((folder / "%d.png").string());
+  EXPECT_EQ(sequence.firstNumber, 2147483646);
+  EXPECT_EQ(names(sequence), (std::vector<std::string>{"2147483646.png", "2147483647.png"}));
+}
+
 TEST(ImageSequence, PlainNumbersAndLiteralPercent) {
   TempFolder folder;
   for (const char* n : {"1%.png", "2%.png", "10%.png", "01%.png"}) touch(folder / n);

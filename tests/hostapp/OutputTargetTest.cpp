@@ -37,6 +37,11 @@ TEST(OutputTarget, NamesFollowTheFolderOrThePattern) {
               fs::path(c.expected).lexically_normal())
         << c.outputName;
   }
+  // The widest pattern keeps every digit, so no two frames share a name.
+  for (const long long number : {1LL, 2LL}) {
+    EXPECT_EQ(OutputTarget("w%099d.png", 9).fileFor(number).filename().string(),
+              "w" + std::string(98, '0') + std::to_string(number) + ".png");
+  }
   for (const char* bad : {"%04d/f.png", "out/f%s.png", "out/%d_%d.png", ""}) {
     EXPECT_THROW(OutputTarget(bad, 9), HostError) << bad;
   }

@@ -285,6 +285,24 @@ TEST_F(RenderOutput, EngineRefusalForMemoryStopsTheRender) {
 #endif
 }
 
+// Worker threads the system will not start: a refusal that says so, and no
+// output folder made for nothing.
+TEST_F(RenderOutput, ThreadsTheSystemRefusesStopTheRenderBeforeAnyFolderIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  ProgramSetup setup;
+  // 256 thread stacks of 8 MB do not fit in 1 GB of address space.
+  setup.addressSpaceLimit = 1l << 30;
+  const ProgramResult r = run({"--demo-size", "16x12", "--demo-frames", "2", "--threads", "256",
+                               "-q", "-o", "new/out"},
+                              setup);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot start 256 worker threads"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work_ / "new"));
+#endif
+}
+
 // Frames are read as they are rendered: the peak resident memory of a long
 // clip is that of a short one.
 TEST_F(RenderOutput, MemoryDoesNotGrowWithTheClip) {

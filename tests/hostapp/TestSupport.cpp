@@ -313,4 +313,14 @@ ElfImage buildElf(bool is64, const std::string& sectionName,
               : buildElfOf<Elf32_Ehdr, Elf32_Shdr>(ELFCLASS32, EM_386, sectionName, payload);
 }
 
+void limitAddressSpace(std::size_t headroom) {
+  std::ifstream status("/proc/self/status");
+  rlim_t mapped = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+  }
+  const rlimit limit{mapped + headroom, mapped + headroom};
+  if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+}
+
 }  // namespace hostapp_test

@@ -97,6 +97,11 @@ class PiplBuilder {
   std::vector<Property> properties_;
 };
 
+// Leaves this process `headroom` bytes of address space beyond what it has
+// mapped, so that larger allocations and new thread stacks fail. For a
+// child process only (a death test): the limit cannot be undone.
+void limitAddressSpace(std::size_t headroom);
+
 // An ELF file holding a null section, a section-name table and one section
 // of the given name and contents. Field offsets are exposed for tests that
 // damage the file.

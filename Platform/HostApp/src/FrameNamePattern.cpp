@@ -64,7 +64,9 @@ std::optional<int> FrameNamePattern::match(const std::string& name) const {
 }
 
 std::string FrameNamePattern::format(int number) const {
-  char digits[32];
+  // Room for the widest pattern (two width digits) and any int: a cut name
+  // would give every frame the same file.
+  char digits[128];
   std::snprintf(digits, sizeof digits, zeroPad_ ? "%0*d" : "%*d", width_, number);
   return prefix_ + digits + suffix_;
 }

@@ -1,6 +1,7 @@
 #include "HostApp/FrameWriter.h"
 
 #include <algorithm>
+#include <new>
 
 #include "HostApp/HostError.h"
 #include "HostApp/TemporaryFile.h"
@@ -45,6 +46,8 @@ void FrameWriter::write(std::unique_ptr<const PixelWorld> frame, std::filesystem
     if (!skip) {
       try {
         writeOne(*shared, file);
+      } catch (const std::bad_alloc&) {
+        error = "out of memory writing '" + file.string() + "'";
       } catch (const std::exception& e) {
         error = e.what();
       }

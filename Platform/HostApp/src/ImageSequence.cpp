@@ -47,7 +47,7 @@ ImageSequence listPattern(const std::string& sequenceText) {
   if (byNumber.empty()) throw HostError("'" + sequenceText + "': no file matches the pattern");
   ImageSequence sequence;
   sequence.firstNumber = byNumber.begin()->first;
-  int expected = sequence.firstNumber;
+  long long expected = sequence.firstNumber;  // passes the largest int after the last file
   for (const auto& [number, file] : byNumber) {
     if (number != expected) {
       throw HostError("'" + sequenceText + "': frame number " + std::to_string(expected) +

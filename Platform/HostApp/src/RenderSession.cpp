@@ -11,6 +11,7 @@
 #include "HostApp/ImageSequence.h"
 #include "HostApp/InterruptSignals.h"
 #include "HostApp/Layer.h"
+#include "HostApp/MemoryPlan.h"
 #include "HostApp/OutputTarget.h"
 #include "HostApp/PluginHost.h"
 #include "HostApp/PluginReport.h"
@@ -22,31 +23,6 @@ namespace fs = std::filesystem;
 
 namespace drelix::host {
 namespace {
-
-// Decoded frames each layer keeps, and output frames waiting to be written,
-// stay within these bytes, so memory does not grow with the clip or the
-// thread count beyond them.
-constexpr std::size_t kLayerCacheBytes = 192u << 20;
-constexpr std::size_t kWriteQueueBytes = 256u << 20;
-// Frames a layer keeps besides those read ahead: the one being rendered
-// (asked for twice: as input and as the trail's newest frame) and the one
-// before it.
-constexpr std::size_t kFramesInUse = 3;
-
-struct Plan {
-  std::size_t cachedFrames;
-  std::size_t readAhead;
-  std::size_t queuedWrites;
-};
-
-Plan planMemory(int width, int height, int threads) {
-  const std::size_t frameBytes = checkedImageBytes(width, height, 4);
-  const auto t = static_cast<std::size_t>(threads);
-  const std::size_t cached =
-      std::clamp(kLayerCacheBytes / frameBytes, kFramesInUse, t + kFramesInUse);
-  return {cached, cached - kFramesInUse,
-          std::clamp<std::size_t>(kWriteQueueBytes / frameBytes, 1, t)};
-}
 
 std::string sizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -136,7 +112,7 @@ struct Job {
   std::vector<const Layer*> layers;
   int width;
   int height;
-  Plan plan;
+  MemoryPlan plan;
   int threads;
 };
 
@@ -148,6 +124,8 @@ int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const R
   // Declared after the layers: its threads end before anything they read from.
   WorkerPool pool(job.threads);
   FrameWriter writer(pool, job.plan.queuedWrites, o.force, o.png);
+  // Made once the threads run: a render that cannot start leaves no folder.
+  output.createFolder();
   // The pool ends before the effect: it must not read ahead through it after.
   struct ReadAheadScope {
     EffectInstance& effect;
@@ -206,7 +184,10 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
 
   const auto inputSource = inputSequence ? pngFileSource(inputSequence->files)
                                          : demoClipSource(o.demoWidth, o.demoHeight, o.demoFrames);
-  const Plan plan = planMemory(inputSource->width(), inputSource->height(), threads);
+  const int outWidth = o.outputSize ? o.outputSize->first : inputSource->width();
+  const int outHeight = o.outputSize ? o.outputSize->second : inputSource->height();
+  const MemoryPlan plan =
+      planMemory(inputSource->width(), inputSource->height(), outWidth, outHeight, threads);
   const std::string inputName = o.input.empty() ? "the demo clip" : o.input;
   const auto input =
       std::make_shared<const Layer>(inputName, inputSource, kInputPaddingPixels, plan.cachedFrames);
@@ -223,9 +204,6 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   const int firstNumber = inputSequence ? inputSequence->firstNumber : 0;
   const Timeline timeline(input->frameCount(), timing.scale, timing.step, firstNumber);
   const std::vector<int> frames = parseFrameSelection(o.frames, firstNumber, timeline.frameCount());
-  const int outWidth = o.outputSize ? o.outputSize->first : input->width();
-  const int outHeight = o.outputSize ? o.outputSize->second : input->height();
-  checkedImageBytes(outWidth, outHeight, 4);
 
   OutputTarget output(o.output, timeline.numberOf(timeline.frameCount() - 1));
   std::vector<long long> numbers;
@@ -259,7 +237,6 @@ RenderReport runRender(const RenderOptions& o, std::ostream& log) {
   report.width = outWidth;
   report.height = outHeight;
   report.folder = output.folder();
-  output.createFolder();
   report.interruptedBy = renderFrames(host, job, output, o, log, &report.framesRendered);
   if (report.framesRendered == 0) output.removeCreatedFoldersIfEmpty();
   warnAboutLeftovers(log, host);

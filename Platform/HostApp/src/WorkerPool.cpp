@@ -3,15 +3,30 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "HostApp/HostError.h"
 
 namespace drelix::host {
 
 WorkerPool::WorkerPool(int threads) {
-  threads_.reserve(static_cast<std::size_t>(std::max(threads, 1)));
-  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { work(); });
+  const int count = std::max(threads, 1);
+  threads_.reserve(static_cast<std::size_t>(count));
+  try {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error& e) {
+    // No destructor runs for a half-built pool: the threads already started
+    // must end here, or destroying them aborts the process.
+    stop();
+    throw HostError("cannot start " + std::to_string(count) +
+                    " worker threads: " + e.code().message() + "; try fewer with --threads");
+  }
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

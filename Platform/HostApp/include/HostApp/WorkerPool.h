@@ -16,6 +16,7 @@ namespace drelix::host {
 // ones.
 class WorkerPool {
  public:
+  // Threads the system will not start are a HostError.
   explicit WorkerPool(int threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -27,6 +28,8 @@ class WorkerPool {
 
  private:
   void work();
+  // Drops the tasks not yet started and joins every thread.
+  void stop();
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -20,18 +20,6 @@ struct FrameCallbacks {
   void* userData;
 };
 
-// Where "the running composite becomes a whole copy of an image that is not
-// used again before it is overwritten", handing over the buffer is the same
-// copy without moving a byte.
-void SwapBuffers(TIppiImage& a, TIppiImage& b) {
-  std::swap(a.data, b.data);
-  std::swap(a.width, b.width);
-  std::swap(a.height, b.height);
-  std::swap(a.roiSize, b.roiSize);
-  std::swap(a.step, b.step);
-  std::swap(a.layout, b.layout);
-}
-
 BlendValues StoredBlendValues(const EngineState& engine) {
   return BlendValues{engine.trailWeight, engine.zoomFactor, engine.zoomCenterX, engine.zoomCenterY};
 }
@@ -124,7 +112,10 @@ void FeedbackPass(EngineState& engine, OutputRows& output, const HostFrameView* 
               StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false},
               RowDone{OutputRows::Write, &output},
               input != nullptr ? RowDone{InputRows::Read, &inputRows} : RowDone{});
-  SwapBuffers(engine.accumulator, current);
+  // The running composite becomes a whole copy of an image that is not
+  // used again before it is overwritten: handing over the buffer is the
+  // same copy without moving a byte.
+  engine.accumulator.SwapBuffers(current);
   // Playback runs in order: whatever a trail pass held is given back.
   engine.ReleaseTrailBuffers();
 }
@@ -153,7 +144,7 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, OutputRows*
     }
     BlendZoomed(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
                 BlendOptions{BlendPrecision::Double, true}, rowDone);
-    SwapBuffers(engine.accumulator, trailFrame);
+    engine.accumulator.SwapBuffers(trailFrame);
   }
   engine.RotateAfterTrailPass(engine.trailCount);
   return outputWritten;

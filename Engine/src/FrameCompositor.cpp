@@ -88,13 +88,11 @@ void FeedbackPass(EngineState& engine, const HostOutput& output, const HostFrame
   TIppiImage& current = engine.Slot(0);
   ZoomedBlend blend(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
                     StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false});
+  const HostRowConverter rows;
   for (int row = 0; row < engine.frameHeight; ++row) {
-    if (input != nullptr) {
-      const auto* base = static_cast<const std::uint8_t*>(input->pixels);
-      HostRowToRgb(base + HostRowOffset(row, input->rowBytes), current.Row(row), engine.frameWidth);
-    }
+    if (input != nullptr) rows.ToRgb(*input, row, engine.frameWidth, current);
     blend.BlendRow(row);
-    RgbRowToHost(current, row, engine.frameWidth, output.pixels, output.rowBytes);
+    rows.ToHost(current, row, engine.frameWidth, output.pixels, output.rowBytes);
   }
   // The running composite becomes a whole copy of an image that is not
   // used again before it is overwritten: handing over the buffer is the
@@ -108,6 +106,7 @@ void FeedbackPass(EngineState& engine, const HostOutput& output, const HostFrame
 bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostOutput* output) {
   FetchTrailFrames(engine, callbacks);
   bool outputWritten = false;
+  const HostRowConverter rows;
   for (int k = engine.trailCount; k >= 0; --k) {
     float intensity = 0, zoomIntensity = 0, centerXFixed = 0, centerYFixed = 0;
     callbacks.getFrameParameters(callbacks.userData, -k, &intensity, &zoomIntensity, &centerXFixed,
@@ -126,7 +125,7 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostO
                       BlendOptions{BlendPrecision::Double, true});
     for (int row = 0; row < engine.frameHeight; ++row) {
       blend.BlendRow(row);
-      if (writesOutput) RgbRowToHost(trailFrame, row, engine.frameWidth, output->pixels, output->rowBytes);
+      if (writesOutput) rows.ToHost(trailFrame, row, engine.frameWidth, output->pixels, output->rowBytes);
     }
     outputWritten = outputWritten || writesOutput;
     engine.accumulator.SwapBuffers(trailFrame);

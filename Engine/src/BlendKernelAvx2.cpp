@@ -1,87 +1,67 @@
+// The blend kernels for AVX2: 256-bit lanes. Compiled with -mavx2 and run only
+// when the vector level in force allows AVX2.
 #include <immintrin.h>
 
-#include "BlendKernels.h"
+#include <cstring>
+
+#include "BlendLanes.h"
 
 namespace drelix {
 
 namespace {
 
-// Four channels: bytes widened to double, both products, the sum, truncation.
-__attribute__((target("avx2"))) inline __m128i BlendFour(__m128i g4, __m128i t4, __m256d oneMinusW,
-                                                         __m256d w, bool singleProducts) {
-  const __m256d g = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(g4));
-  const __m256d t = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(t4));
-  __m256d a = _mm256_mul_pd(g, oneMinusW);
-  __m256d b = _mm256_mul_pd(t, w);
-  if (singleProducts) {
-    a = _mm256_cvtps_pd(_mm256_cvtpd_ps(a));
-    b = _mm256_cvtps_pd(_mm256_cvtpd_ps(b));
-  }
-  // NaN and out-of-range sums become 0x80000000, as the scalar truncation.
-  return _mm256_cvttpd_epi32(_mm256_add_pd(a, b));
-}
+struct Avx2Lanes {
+  static constexpr std::size_t kInts = 8;
+  static constexpr std::size_t kDoubles = 4;
+  using Ints = __m256i;
+  using Doubles = __m256d;
+  using DoubleInts = __m128i;
 
-template <bool SingleProducts>
-__attribute__((target("avx2"))) void BlendSixteens(const std::uint8_t* g, const std::uint8_t* t,
-                                                   std::uint8_t* out, std::size_t blocks,
-                                                   const BlendCoefficients& c) {
-  const __m256d oneMinusW = _mm256_set1_pd(c.oneMinusWeight);
-  const __m256d w = _mm256_set1_pd(c.weight);
-  const __m128i lowByte = _mm_set1_epi32(0xFF);
-  for (std::size_t block = 0; block < blocks; ++block) {
-    const __m128i gs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + block * 16));
-    const __m128i ts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + block * 16));
-    const __m128i r0 = BlendFour(gs, ts, oneMinusW, w, SingleProducts);
-    const __m128i r1 = BlendFour(_mm_srli_si128(gs, 4), _mm_srli_si128(ts, 4), oneMinusW, w, SingleProducts);
-    const __m128i r2 = BlendFour(_mm_srli_si128(gs, 8), _mm_srli_si128(ts, 8), oneMinusW, w, SingleProducts);
-    const __m128i r3 = BlendFour(_mm_srli_si128(gs, 12), _mm_srli_si128(ts, 12), oneMinusW, w, SingleProducts);
-    // Keep the low 8 bits of each int, then pack without saturating anything.
-    const __m128i low01 = _mm_packus_epi32(_mm_and_si128(r0, lowByte), _mm_and_si128(r1, lowByte));
-    const __m128i low23 = _mm_packus_epi32(_mm_and_si128(r2, lowByte), _mm_and_si128(r3, lowByte));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16), _mm_packus_epi16(low01, low23));
+  static Ints SplatInts(std::int32_t value) { return _mm256_set1_epi32(value); }
+  static Ints LoadBytesAsInts(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
   }
-}
+  static Ints Add(Ints a, Ints b) { return _mm256_add_epi32(a, b); }
+  static Ints Sub(Ints a, Ints b) { return _mm256_sub_epi32(a, b); }
+  static Ints MulLow(Ints a, Ints b) { return _mm256_mullo_epi32(a, b); }
+  template <int Bits>
+  static Ints ShiftRight(Ints a) {
+    return _mm256_srai_epi32(a, Bits);
+  }
+  static void StoreLowBytes(std::uint8_t* p, Ints a) {
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(a, lowBytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+  }
 
-// Eight channels in 32-bit lanes: t + floor(C (g - t) / 2^28).
-__attribute__((target("avx2"))) void BlendEightsExact(const std::uint8_t* g, const std::uint8_t* t,
-                                                      std::uint8_t* out, std::size_t blocks,
-                                                      const ExactIntegerBlend& blend) {
-  const __m256i high = _mm256_set1_epi32(blend.high);
-  const __m256i low = _mm256_set1_epi32(blend.low);
-  const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                            0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  for (std::size_t block = 0; block < blocks; ++block) {
-    const __m256i gs = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + block * 8)));
-    const __m256i ts = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + block * 8)));
-    const __m256i d = _mm256_sub_epi32(gs, ts);
-    const __m256i lowPart = _mm256_srai_epi32(_mm256_mullo_epi32(low, d), 14);
-    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(high, d), lowPart);
-    const __m256i result = _mm256_shuffle_epi8(_mm256_add_epi32(ts, _mm256_srai_epi32(sum, 14)), lowBytes);
-    const __m128i packed = _mm_unpacklo_epi32(_mm256_castsi256_si128(result), _mm256_extracti128_si256(result, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + block * 8), packed);
+  static Doubles SplatDoubles(double value) { return _mm256_set1_pd(value); }
+  static Doubles LoadBytesAsDoubles(const std::uint8_t* p) {
+    std::int32_t four;
+    std::memcpy(&four, p, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
   }
-}
+  static Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
+  static Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+  static Doubles RoundThroughFloat(Doubles a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
+  static DoubleInts TruncToInts(Doubles a) { return _mm256_cvttpd_epi32(a); }
+  static void StoreLowBytes(std::uint8_t* p, DoubleInts a) {
+    const __m128i lowBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const std::int32_t four = _mm_cvtsi128_si32(_mm_shuffle_epi8(a, lowBytes));
+    std::memcpy(p, &four, 4);
+  }
+};
 
 }  // namespace
 
-void BlendChannelsAvx2(const std::uint8_t* g, const std::uint8_t* t, std::uint8_t* out,
-                       std::size_t count, const BlendCoefficients& c) {
-  ExactIntegerBlend exact;
-  if (ExactIntegerBlendFor(c, exact)) {
-    const std::size_t blocks = count / 8;
-    BlendEightsExact(g, t, out, blocks, exact);
-    const std::size_t done = blocks * 8;
-    BlendChannelsScalar(g + done, t + done, out + done, count - done, c);
-    return;
-  }
-  const std::size_t blocks = count / 16;
-  if (c.singleProducts) {
-    BlendSixteens<true>(g, t, out, blocks, c);
-  } else {
-    BlendSixteens<false>(g, t, out, blocks, c);
-  }
-  const std::size_t done = blocks * 16;
-  BlendChannelsScalar(g + done, t + done, out + done, count - done, c);
-}
+// AVX2 has no fused multiply-add of its own, so the exact single-products
+// form runs as the single-products form.
+const BlendKernelSet kAvx2BlendKernels{
+    BlendProductsLanes<Avx2Lanes, false>,
+    BlendProductsLanes<Avx2Lanes, true>,
+    BlendExactIntegerLanes<Avx2Lanes>,
+    nullptr,
+};
 
 }  // namespace drelix

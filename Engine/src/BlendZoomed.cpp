@@ -1,70 +1,17 @@
 #include "BlendZoomed.h"
 
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "BlendKernels.h"
 #include "NumericConversions.h"
 
 namespace drelix {
 
 namespace {
 
-// A source column depends only on the target column, so the columns are
-// mapped once per blend: runs of target columns that have a source column,
-// and within them segments whose source columns are consecutive, so a row's
-// source pixels are gathered with a few block moves.
-struct ColumnPlan {
-  struct Run {
-    int x;
-    int length;
-    bool contiguous;  // one segment: the source pixels can be read in place
-    int sourceX;      // first source column when contiguous
-  };
-  struct Segment {
-    int x;
-    int length;
-    int sourceX;
-    std::size_t run;
-  };
-  std::vector<Run> runs;
-  std::vector<Segment> segments;
-};
-
 std::int32_t SourceColumn(int x, double zoom, double centerX) {
   const float dx = RoundToFloat(static_cast<double>(x) - centerX);
   const float offset = RoundToFloat(-static_cast<double>(dx) * zoom);
   return TruncToInt32(static_cast<double>(x) + offset);
-}
-
-void PlanColumns(ColumnPlan& plan, int frameWidth, int sourceWidth, double zoom, double centerX) {
-  plan.runs.clear();
-  plan.segments.clear();
-  int previous = -2;
-  for (int x = 0; x < frameWidth; ++x) {
-    const std::int32_t sx = SourceColumn(x, zoom, centerX);
-    if (sx < 0 || sx > frameWidth - 1 || sx >= sourceWidth) {
-      previous = -2;
-      continue;
-    }
-    if (previous == -2) {
-      plan.runs.push_back({x, 0, true, sx});
-      plan.segments.push_back({x, 0, sx, plan.runs.size() - 1});
-    } else if (sx != previous + 1) {
-      plan.runs.back().contiguous = false;
-      plan.segments.push_back({x, 0, sx, plan.runs.size() - 1});
-    }
-    ++plan.runs.back().length;
-    ++plan.segments.back().length;
-    previous = sx;
-  }
-  // Contiguous runs read the source in place and need no gathering.
-  std::vector<ColumnPlan::Segment> toGather;
-  for (const ColumnPlan::Segment& segment : plan.segments) {
-    if (!plan.runs[segment.run].contiguous) toGather.push_back(segment);
-  }
-  plan.segments.swap(toGather);
 }
 
 // Copies a short run of bytes with a few fixed-size moves that overlap
@@ -86,63 +33,88 @@ inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
   }
 }
 
+BlendCoefficients CoefficientsFor(const BlendValues& values, BlendOptions options) {
+  const double weight = values.trailWeight;
+  return BlendCoefficients{1.0 - weight, weight, options.precision == BlendPrecision::SingleProducts};
+}
+
 }  // namespace
 
-void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options, RowDone rowDone,
-                 RowDone rowReady) {
-  const int sourceHeight = source.height;
-  const bool blends = !(options.rowGuard && sourceHeight < frameHeight) && frameWidth > 0 &&
-                      frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
-                      target.width >= frameWidth && target.height >= frameHeight;
+ZoomedBlend::ZoomedBlend(TIppiImage& target, const TIppiImage& source, int frameWidth,
+                         int frameHeight, const BlendValues& values, BlendOptions options)
+    : target_(target),
+      source_(source),
+      frameHeight_(frameHeight),
+      blends_(!(options.rowGuard && source.height < frameHeight) && frameWidth > 0 &&
+              frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
+              target.width >= frameWidth && target.height >= frameHeight),
+      zoom_(values.zoomFactor),
+      centerRowFromBottom_((static_cast<double>(frameHeight) - static_cast<double>(values.zoomCenterY)) -
+                           1.0),
+      terms_(CoefficientsFor(values, options)),
+      kernel_(SelectedBlendKernels().For(terms_.form)) {
+  if (!blends_) return;
+  PlanColumns(frameWidth, values.zoomCenterX);
+  gathered_.resize(static_cast<std::size_t>(frameWidth) * 3);
+}
 
-  // Made once per blend: the columns' plan and one row of gathered pixels.
-  ColumnPlan plan;
-  std::vector<std::uint8_t> gathered;
-  if (blends) {
-    PlanColumns(plan, frameWidth, source.width, values.zoomFactor, values.zoomCenterX);
-    gathered.resize(static_cast<std::size_t>(frameWidth) * 3);
-  }
-  const BlendChannelsFn blendChannels = SelectedBlendKernel();
-  const double weight = values.trailWeight;
-  const BlendCoefficients coefficients{1.0 - weight, weight,
-                                       options.precision == BlendPrecision::SingleProducts};
-
-  const double zoom = values.zoomFactor;
-  // The zoom centre's row counted from the bottom of the frame.
-  const double centerRowFromBottom =
-      (static_cast<double>(frameHeight) - static_cast<double>(values.zoomCenterY)) - 1.0;
-
-  for (int row = 0; row < frameHeight; ++row) {
-    if (rowReady.function != nullptr) rowReady.function(rowReady.context, row);
-    // u counts rows from the bottom; the bounds test truncates the source row
-    // counted from the bottom while the read truncates it counted from the top.
-    const int u = frameHeight - 1 - row;
-    const float du = RoundToFloat(static_cast<double>(u) - centerRowFromBottom);
-    const float oy = RoundToFloat(-static_cast<double>(du) * zoom);
-    const std::int32_t sy = TruncToInt32(static_cast<double>(u) + oy);
-    const std::int32_t sourceRow =
-        TruncToInt32((static_cast<double>(sourceHeight) - u) - static_cast<double>(oy) - 1.0);
-    const bool rowInside =
-        blends && sy >= 0 && sy <= frameHeight - 1 && sourceRow >= 0 && sourceRow < sourceHeight;
-
-    if (rowInside) {
-      std::uint8_t* out = target.Row(row);
-      const std::uint8_t* in = source.Row(sourceRow);
-      for (const ColumnPlan::Segment& segment : plan.segments) {
-        CopyRun(gathered.data() + static_cast<std::size_t>(segment.x) * 3,
-                in + static_cast<std::size_t>(segment.sourceX) * 3,
-                static_cast<std::size_t>(segment.length) * 3);
-      }
-      for (const ColumnPlan::Run& run : plan.runs) {
-        const std::uint8_t* g = run.contiguous ? in + static_cast<std::size_t>(run.sourceX) * 3
-                                               : gathered.data() + static_cast<std::size_t>(run.x) * 3;
-        std::uint8_t* t = out + static_cast<std::size_t>(run.x) * 3;
-        blendChannels(g, t, t, static_cast<std::size_t>(run.length) * 3, coefficients);
-      }
+void ZoomedBlend::PlanColumns(int frameWidth, double centerX) {
+  int previous = -2;
+  for (int x = 0; x < frameWidth; ++x) {
+    const std::int32_t sx = SourceColumn(x, zoom_, centerX);
+    if (sx < 0 || sx > frameWidth - 1 || sx >= source_.width) {
+      previous = -2;
+      continue;
     }
-    if (rowDone.function != nullptr) rowDone.function(rowDone.context, row);
+    if (previous == -2) {
+      runs_.push_back({x, 0, true, sx});
+      segments_.push_back({x, 0, sx, runs_.size() - 1});
+    } else if (sx != previous + 1) {
+      runs_.back().contiguous = false;
+      segments_.push_back({x, 0, sx, runs_.size() - 1});
+    }
+    ++runs_.back().length;
+    ++segments_.back().length;
+    previous = sx;
   }
+  // Contiguous runs read the source in place and need no gathering.
+  std::vector<Segment> toGather;
+  for (const Segment& segment : segments_) {
+    if (!runs_[segment.run].contiguous) toGather.push_back(segment);
+  }
+  segments_.swap(toGather);
+}
+
+void ZoomedBlend::BlendRow(int row) {
+  if (!blends_ || row < 0 || row >= frameHeight_) return;
+  // u counts rows from the bottom; the bounds test truncates the source row
+  // counted from the bottom while the read truncates it counted from the top.
+  const int u = frameHeight_ - 1 - row;
+  const float du = RoundToFloat(static_cast<double>(u) - centerRowFromBottom_);
+  const float oy = RoundToFloat(-static_cast<double>(du) * zoom_);
+  const std::int32_t sy = TruncToInt32(static_cast<double>(u) + oy);
+  const std::int32_t sourceRow =
+      TruncToInt32((static_cast<double>(source_.height) - u) - static_cast<double>(oy) - 1.0);
+  if (sy < 0 || sy > frameHeight_ - 1 || sourceRow < 0 || sourceRow >= source_.height) return;
+
+  std::uint8_t* out = target_.Row(row);
+  const std::uint8_t* in = source_.Row(sourceRow);
+  for (const Segment& segment : segments_) {
+    CopyRun(gathered_.data() + static_cast<std::size_t>(segment.x) * 3,
+            in + static_cast<std::size_t>(segment.sourceX) * 3, static_cast<std::size_t>(segment.length) * 3);
+  }
+  for (const Run& run : runs_) {
+    const std::uint8_t* g = run.contiguous ? in + static_cast<std::size_t>(run.sourceX) * 3
+                                           : gathered_.data() + static_cast<std::size_t>(run.x) * 3;
+    std::uint8_t* t = out + static_cast<std::size_t>(run.x) * 3;
+    kernel_(g, t, t, static_cast<std::size_t>(run.length) * 3, terms_);
+  }
+}
+
+void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
+                 const BlendValues& values, BlendOptions options) {
+  ZoomedBlend blend(target, source, frameWidth, frameHeight, values, options);
+  for (int row = 0; row < frameHeight; ++row) blend.BlendRow(row);
 }
 
 }  // namespace drelix

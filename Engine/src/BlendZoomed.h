@@ -2,6 +2,10 @@
 // composite read at a position pulled toward the zoom centre.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "BlendKernels.h"
 #include "IppiImage.h"
 #include "TrailDerivation.h"
 
@@ -18,20 +22,57 @@ struct BlendOptions {
   bool rowGuard;
 };
 
-// Called with each memory row of the target once that row is final, so a
-// caller can pass the row on while it is still in cache.
-struct RowDone {
-  void (*function)(void* context, int row) = nullptr;
-  void* context = nullptr;
+// One blend of source (the running composite) into target, a frame of
+// frameWidth x frameHeight Rgb8 pixels, planned once: which source column
+// each target column reads, the form of the arithmetic and its kernel. The
+// caller owns the loop over the rows, so it can fill a target row just before
+// it is blended and pass it on just after, while it is still in cache.
+// Target pixels whose source position lies outside the frame or outside the
+// source stay unchanged. Both images must outlive the plan and keep their
+// buffers while it is used.
+class ZoomedBlend {
+ public:
+  ZoomedBlend(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
+              const BlendValues& values, BlendOptions options);
+
+  // Blends memory row `row` of the target; rows outside the frame are left.
+  void BlendRow(int row);
+
+ private:
+  // A source column depends only on the target column: runs of target
+  // columns that have a source column, and within them segments whose
+  // source columns are consecutive, so a row's source pixels are gathered
+  // with a few block moves.
+  struct Run {
+    int x;
+    int length;
+    bool contiguous;  // one segment: the source pixels can be read in place
+    int sourceX;      // first source column when contiguous
+  };
+  struct Segment {
+    int x;
+    int length;
+    int sourceX;
+    std::size_t run;
+  };
+  void PlanColumns(int frameWidth, double centerX);
+
+  TIppiImage& target_;
+  const TIppiImage& source_;
+  int frameHeight_;
+  bool blends_;
+  double zoom_;
+  // The zoom centre's row counted from the bottom of the frame.
+  double centerRowFromBottom_;
+  std::vector<Run> runs_;
+  std::vector<Segment> segments_;  // of the runs that are not contiguous
+  std::vector<std::uint8_t> gathered_;  // one row of gathered source pixels
+  BlendTerms terms_;
+  BlendChannelsFn kernel_;
 };
 
-// Blends source (the running composite) into target, a frame of frameWidth x
-// frameHeight Rgb8 pixels. Target pixels whose source position lies outside
-// the frame or outside the source stay unchanged. rowReady, when given, is
-// called with each memory row of the target just before that row is blended,
-// so a caller can fill the target row by row as the blend reaches it.
+// The whole blend, row after row.
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
-                 const BlendValues& values, BlendOptions options, RowDone rowDone = {},
-                 RowDone rowReady = {});
+                 const BlendValues& values, BlendOptions options);
 
 }  // namespace drelix

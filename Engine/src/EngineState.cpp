@@ -81,11 +81,8 @@ void EngineState::DeleteFrameStore() {
 
 void EngineState::ResetToLoaded() {
   DeleteFrameStore();
-  accumulator.FreeData();
-  accumulator.width = accumulator.height = 0;
-  accumulator.roiSize = ImageSize{0, 0};
-  accumulator.step = 0;
-  accumulator.layout = Rgb8;
+  TIppiImage unloaded(Rgb8);
+  accumulator.SwapBuffers(unloaded);
   trailWeight = zoomFactor = zoomCenterX = zoomCenterY = 0;
   trailCount = 0;
   trailStep = 0;

@@ -22,18 +22,6 @@ struct FrameCallbacks {
   void* userData;
 };
 
-// Where "the running composite becomes a whole copy of an image that is not
-// used again before it is overwritten", handing over the buffer is the same
-// copy without moving a byte.
-void SwapBuffers(TIppiImage& a, TIppiImage& b) {
-  std::swap(a.data, b.data);
-  std::swap(a.width, b.width);
-  std::swap(a.height, b.height);
-  std::swap(a.roiSize, b.roiSize);
-  std::swap(a.step, b.step);
-  std::swap(a.layout, b.layout);
-}
-
 BlendValues StoredBlendValues(const EngineState& engine) {
   return BlendValues{engine.trailWeight, engine.zoomFactor, engine.zoomCenterX, engine.zoomCenterY};
 }
@@ -108,53 +96,39 @@ void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
   }
 }
 
-// Passes each finished row of the result on to the host's output frame.
-struct OutputRows {
-  const TIppiImage* result;
-  int width;
+// The host's output frame, written row by row as the result's rows become
+// final, while they are still in cache.
+struct HostOutput {
   void* pixels;
   std::int32_t rowBytes;
-
-  static void Write(void* context, int row) {
-    const auto* output = static_cast<const OutputRows*>(context);
-    RgbRowToHost(*output->result, row, output->width, output->pixels, output->rowBytes);
-  }
-};
-
-// Brings the input frame into the current frame one row at a time, just
-// before the blend reaches that row, so the row is still in cache.
-struct InputRows {
-  HostFrameView input;
-  int width;
-  TIppiImage* current;
-
-  static void Read(void* context, int row) {
-    const auto* rows = static_cast<const InputRows*>(context);
-    const auto* base = static_cast<const std::uint8_t*>(rows->input.pixels);
-    HostRowToRgb(base + HostRowOffset(row, rows->input.rowBytes), rows->current->Row(row), rows->width);
-  }
 };
 
 // The frame that follows the previous one: intake, blend and output in one
 // pass over the rows. With input given, the input is read row by row here;
 // otherwise the current frame already holds it.
-void FeedbackPass(EngineState& engine, OutputRows& output, const HostFrameView* input) {
+void FeedbackPass(EngineState& engine, const HostOutput& output, const HostFrameView* input) {
   TIppiImage& current = engine.Slot(0);
-  output.result = &current;
-  InputRows inputRows{input != nullptr ? *input : HostFrameView{}, engine.frameWidth, &current};
-  BlendZoomed(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
-              StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false},
-              RowDone{OutputRows::Write, &output},
-              input != nullptr ? RowDone{InputRows::Read, &inputRows} : RowDone{});
-  SwapBuffers(engine.accumulator, current);
+  ZoomedBlend blend(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
+                    StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false});
+  const HostRowConverter rows;
+  for (int row = 0; row < engine.frameHeight; ++row) {
+    if (input != nullptr) rows.ToRgb(*input, row, engine.frameWidth, current);
+    blend.BlendRow(row);
+    rows.ToHost(current, row, engine.frameWidth, output.pixels, output.rowBytes);
+  }
+  // The running composite becomes a whole copy of an image that is not
+  // used again before it is overwritten: handing over the buffer is the
+  // same copy without moving a byte.
+  engine.accumulator.SwapBuffers(current);
   // Playback runs in order: whatever a trail pass held is given back.
   engine.ReleaseTrailBuffers();
 }
 
 // Returns whether the output frame was written along the way.
-bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, OutputRows* output) {
+bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostOutput* output) {
   FetchTrailFrames(engine, callbacks);
   bool outputWritten = false;
+  const HostRowConverter rows;
   for (int k = engine.trailCount; k >= 0; --k) {
     float intensity = 0, zoomIntensity = 0, centerXFixed = 0, centerYFixed = 0;
     callbacks.getFrameParameters(callbacks.userData, -k, &intensity, &zoomIntensity, &centerXFixed,
@@ -167,15 +141,16 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, OutputRows*
     engine.zoomCenterY = values.zoomCenterY;
 
     TIppiImage& trailFrame = engine.Slot(k);
-    RowDone rowDone;
-    if (k == 0 && output != nullptr) {
-      output->result = &trailFrame;
-      rowDone = RowDone{OutputRows::Write, output};
-      outputWritten = true;
+    // The current frame's blend is the result: each row goes out as it is done.
+    const bool writesOutput = k == 0 && output != nullptr;
+    ZoomedBlend blend(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
+                      BlendOptions{BlendPrecision::Double, true});
+    for (int row = 0; row < engine.frameHeight; ++row) {
+      blend.BlendRow(row);
+      if (writesOutput) rows.ToHost(trailFrame, row, engine.frameWidth, output->pixels, output->rowBytes);
     }
-    BlendZoomed(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
-                BlendOptions{BlendPrecision::Double, true}, rowDone);
-    SwapBuffers(engine.accumulator, trailFrame);
+    outputWritten = outputWritten || writesOutput;
+    engine.accumulator.SwapBuffers(trailFrame);
   }
   engine.RotateAfterTrailPass(engine.trailCount);
   return outputWritten;
@@ -224,7 +199,7 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
   // Frame 1 restarts the running composite from the input.
   if (engine.currentFrame == 1) engine.accumulator.Assign(current);
 
-  OutputRows output{nullptr, engine.frameWidth, outPixels, outRowBytes};
+  const HostOutput output{outPixels, outRowBytes};
   bool outputWritten = false;
   if (feedback) {
     FeedbackPass(engine, output, fusedIntake ? &input : nullptr);

@@ -19,8 +19,28 @@ inline std::int64_t HostRowOffset(std::int32_t row, std::int32_t rowBytes) {
   return static_cast<std::int64_t>(row) * rowBytes / 4 * 4;
 }
 
-// One host row of width pixels into one image row.
-void HostRowToRgb(const std::uint8_t* hostRow, std::uint8_t* imageRow, int width);
+// Converts `pixels` pixels of one row: host to Rgb8 or Rgb8 to host.
+using RowConversion = void (*)(const std::uint8_t* in, std::uint8_t* out, int pixels);
+
+// The row conversions that the vector level in force allows, chosen once and
+// kept for every row of a frame.
+class HostRowConverter {
+ public:
+  HostRowConverter();
+
+  // Host row `row` of the frame into memory row `row` of the image, which
+  // holds at least width pixels and that many rows.
+  void ToRgb(HostFrameView frame, int row, int width, TIppiImage& image) const;
+
+  // Memory row `row` of the image into host row `row` as 255, red, green,
+  // blue; pixels the image does not hold are written black. The writes
+  // bypass the cache: FinishHostWrites before the frame goes back.
+  void ToHost(const TIppiImage& image, int row, int width, void* pixels, std::int32_t rowBytes) const;
+
+ private:
+  RowConversion toRgb_;
+  RowConversion toHost_;
+};
 
 // Writes the red, green and blue of width x height host pixels into memory
 // rows 0..height-1 of image, which holds at least that many pixels.
@@ -37,15 +57,5 @@ void RgbToHost(const TIppiImage& image, int width, int height, void* pixels, std
 // Makes the host-frame writes above visible in order; called before the
 // frame goes back to the host (they bypass the cache).
 void FinishHostWrites();
-
-// The same for one memory row of the image, into host row `row`.
-void RgbRowToHost(const TIppiImage& image, int row, int width, void* pixels, std::int32_t rowBytes);
-
-namespace testing_hooks {
-// Runs the plain and the selected row conversion on the same pixels.
-void ArgbRowToRgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
-void RgbRowToArgbVariants(const std::uint8_t* in, std::uint8_t* plain, std::uint8_t* fast, int pixels);
-void ArgbRowToRgbStreamingVariant(const std::uint8_t* in, std::uint8_t* out, int pixels);
-}  // namespace testing_hooks
 
 }  // namespace drelix

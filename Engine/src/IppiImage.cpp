@@ -34,17 +34,17 @@ TIppiImage::TIppiImage(int layoutCode) : layout(layoutCode) {}
 TIppiImage::~TIppiImage() { FreeData(); }
 
 TIppiImage::TIppiImage(TIppiImage&& other) noexcept
-    : bitmap(std::move(other.bitmap)),
-      data(other.data),
-      width(other.width),
-      height(other.height),
-      roiSize(other.roiSize),
-      step(other.step),
-      layout(other.layout),
-      truncateOnResize(other.truncateOnResize) {
-  other.data = nullptr;
-  other.width = other.height = 0;
-  other.roiSize = ImageSize{0, 0};
+    : bitmap(std::move(other.bitmap)), layout(other.layout), truncateOnResize(other.truncateOnResize) {
+  SwapBuffers(other);
+}
+
+void TIppiImage::SwapBuffers(TIppiImage& other) noexcept {
+  std::swap(data, other.data);
+  std::swap(width, other.width);
+  std::swap(height, other.height);
+  std::swap(roiSize, other.roiSize);
+  std::swap(step, other.step);
+  std::swap(layout, other.layout);
 }
 
 void TIppiImage::FreeData() {
@@ -164,14 +164,8 @@ void TIppiImage::CopyRegionWith(BorderMode mode, TIppiImage* dst, int x0, int y0
     // Allocate first: a refused size leaves the destination as it was.
     TIppiImage fresh(layout);
     fresh.Allocate(static_cast<int>(regionWidth), static_cast<int>(regionHeight));
-    dst->FreeData();
-    dst->layout = layout;
-    dst->data = fresh.data;
-    fresh.data = nullptr;
-    dst->width = fresh.width;
-    dst->height = fresh.height;
-    dst->roiSize = fresh.roiSize;
-    dst->step = fresh.step;
+    // The old buffer goes with fresh.
+    dst->SwapBuffers(fresh);
   }
 
   const KitCopy copy = SelectKitCopy(layout, mode == BorderMode::Replicate);

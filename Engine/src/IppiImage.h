@@ -54,6 +54,11 @@ class TIppiImage {
   void Allocate(int width, int height);
   void FreeData();
 
+  // Exchanges buffer, size, stride and layout with other: the one way a
+  // buffer changes hands, so that no image is ever left with a buffer whose
+  // fields describe another. bitmap and truncateOnResize stay with each image.
+  void SwapBuffers(TIppiImage& other) noexcept;
+
   // Whole copy of src: layout, size, stride and pixels. A buffer whose size
   // does not change is reused.
   void Assign(const TIppiImage& src);

@@ -6,7 +6,9 @@
 #include <random>
 
 #include "BlendZoomed.h"
+#include "ImagingKit/SimdLevel.h"
 #include "ReferenceCompositor.h"
+#include "SimdVariants.h"
 
 namespace drelix::testing {
 namespace {
@@ -34,12 +36,12 @@ RefImage RandomImage(std::mt19937& random, int w, int h) {
   return image;
 }
 
-TEST(BlendKernel, MatchesTheLiteralBlendOnRandomInputs) {
-  std::mt19937 random(20261214);
+void ExpectLiteralBlendOnRandomInputs(std::uint32_t seed, int trials) {
+  std::mt19937 random(seed);
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
 
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < trials; ++trial) {
     const int W = pick(1, 37);
     const int H = pick(1, 29);
     // Usually frame-sized; sometimes the composite kept another size.
@@ -69,6 +71,27 @@ TEST(BlendKernel, MatchesTheLiteralBlendOnRandomInputs) {
     ASSERT_EQ(FromEngineImage(engineTarget).pixels, expected.pixels)
         << "trial " << trial << " W " << W << " H " << H << " Wg " << Wg << " Hg " << Hg
         << " w " << w << " z " << z << " cx " << cx << " cy " << cy;
+  }
+}
+
+TEST(BlendKernel, MatchesTheLiteralBlendOnRandomInputs) { ExpectLiteralBlendOnRandomInputs(20261214, 400); }
+
+// The cap on the vector level reaches the engine: under each level the blend
+// takes that level's kernels, and they give the literal blend's bytes.
+class BlendKernelUnderCap : public ::testing::Test {
+ protected:
+  void SetUp() override { widest_ = imagingkit::MaximumSimdLevel(); }
+  void TearDown() override { imagingkit::SetMaximumSimdLevel(widest_); }
+  imagingkit::SimdLevel widest_ = imagingkit::SimdLevel::Plain;
+};
+
+TEST_F(BlendKernelUnderCap, EachLevelTakesItsKernelsAndMatchesTheLiteralBlend) {
+  for (const BlendKernelVariant& variant : kBlendKernelVariants) {
+    if (!SimdLevelAtMost(variant.level, widest_)) continue;
+    imagingkit::SetMaximumSimdLevel(variant.level);
+    EXPECT_EQ(&SelectedBlendKernels(), variant.kernels) << variant.name;
+    SCOPED_TRACE(variant.name);
+    ExpectLiteralBlendOnRandomInputs(77, 150);
   }
 }
 

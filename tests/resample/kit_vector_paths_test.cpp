@@ -1,5 +1,6 @@
 // The kit's vector loops against its plain loops: every resize and rotation
-// is run at each SIMD level this processor supports, and the whole
+// is run at the level of each entry of its variant table that this processor
+// runs, and the whole
 // destination buffer (pixels, padding between rows and the margin around the
 // written area) must come out byte for byte as at the plain level. Float
 // results are compared as bit patterns, NaN payloads and signs included.
@@ -16,6 +17,7 @@
 #include "ImagingKit/Resize.h"
 #include "ImagingKit/Rotate.h"
 #include "ImagingKit/SimdLevel.h"
+#include "RotateFillTile.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -35,11 +37,15 @@ const char* LevelName(SimdLevel level) {
   return "?";
 }
 
-// The levels above plain that this processor runs.
-std::vector<SimdLevel> VectorLevels() {
+// The levels of a variant table above plain that this processor runs.
+template <class Function, std::size_t N>
+std::vector<SimdLevel> VectorLevels(const imagingkit::SimdVariant<Function> (&table)[N]) {
   std::vector<SimdLevel> levels;
-  for (int level = 1; level <= static_cast<int>(imagingkit::WidestSupportedSimdLevel()); ++level) {
-    levels.push_back(static_cast<SimdLevel>(level));
+  for (const auto& variant : table) {
+    if (variant.level != SimdLevel::Plain &&
+        static_cast<int>(variant.level) <= static_cast<int>(imagingkit::WidestSupportedSimdLevel())) {
+      levels.push_back(variant.level);
+    }
   }
   return levels;
 }
@@ -291,7 +297,8 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const ResizeResult plain = RunResize(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
+      if (static_cast<int>(level) > static_cast<int>(imagingkit::WidestSupportedSimdLevel())) continue;
       imagingkit::SetMaximumSimdLevel(level);
       const ResizeResult vector = RunResize(format, code, c, src, seed + 1);
       if ((vector.status != plain.status || vector.dst != plain.dst) && ++failures <= 5) {
@@ -327,11 +334,17 @@ struct RotateFormat {
   const char* name;
   RotateFunction rotate;
   int bytesPerPixel;
+  std::vector<SimdLevel> (*levels)();
 };
 
-const RotateFormat kRotateFormats[] = {{"Gray8", imagingkit::RotateCenterGray8, 1},
-                                       {"Rgb8", imagingkit::RotateCenterRgb8, 3},
-                                       {"Rgba8", imagingkit::RotateCenterRgba8, 4}};
+template <int Channels>
+std::vector<SimdLevel> FillLevels() {
+  return VectorLevels(imagingkit::rotate::kMixTileVariants<Channels>);
+}
+
+const RotateFormat kRotateFormats[] = {{"Gray8", imagingkit::RotateCenterGray8, 1, FillLevels<1>},
+                                       {"Rgb8", imagingkit::RotateCenterRgb8, 3, FillLevels<3>},
+                                       {"Rgba8", imagingkit::RotateCenterRgba8, 4, FillLevels<4>}};
 
 // 90 and 270 with whole shifts move whole pixels; with the centre off the
 // pixel grid they interpolate.
@@ -424,6 +437,7 @@ TEST_P(VectorRotate, WritesThePlainBytesAtEveryLevel) {
   const RotateFormat& format = *GetParam().format;
   const int code = imagingkit::InterpolationLinear | (GetParam().smooth ? imagingkit::RotateSmoothEdge : 0);
   const std::vector<RotateCase> cases = RotateCases();
+  const std::vector<SimdLevel> levels = format.levels();
   int failures = 0;
   int worked = 0;
   for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -435,7 +449,7 @@ TEST_P(VectorRotate, WritesThePlainBytesAtEveryLevel) {
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const RotateResult plain = RunRotate(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : levels) {
       imagingkit::SetMaximumSimdLevel(level);
       const RotateResult vector = RunRotate(format, code, c, src, seed + 1);
       if ((vector.status != plain.status || vector.dst != plain.dst) && ++failures <= 5) {

@@ -2,8 +2,10 @@
 // is run at the level of each entry of its variant table that this processor
 // runs, and the whole
 // destination buffer (pixels, padding between rows and the margin around the
-// written area) must come out byte for byte as at the plain level. Float
-// results are compared as bit patterns, NaN payloads and signs included.
+// written area) must come out byte for byte as at the plain level, except
+// that within the destination area a float NaN matches any NaN: which NaN a
+// sum of two NaNs carries is not promised. Every other float is compared as
+// a bit pattern, signs of zeros included.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "ImagingKit/Resize.h"
 #include "ImagingKit/Rotate.h"
 #include "ImagingKit/SimdLevel.h"
+#include "ResizeRowKernels.h"
 #include "RotateFillTile.h"
 #include "gtest/gtest.h"
 
@@ -148,12 +151,26 @@ struct ResizeFormat {
   ResizeFunction resize;
   int bytesPerPixel;
   bool floats;
+  std::vector<SimdLevel> (*levels)();
 };
 
+// The levels of the row filters' table and of the row mixers'.
+template <class Sample, int Channels>
+std::vector<SimdLevel> ConvolveLevels() {
+  std::vector<SimdLevel> levels = VectorLevels(imagingkit::resize::kFilterRowsVariants<Sample, Channels>);
+  for (SimdLevel level : VectorLevels(imagingkit::resize::kMixRowsVariants<Sample>)) {
+    if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+  }
+  return levels;
+}
+
 const ResizeFormat kResizeFormats[] = {
-    {"Gray8", imagingkit::ResizeGray8, 1, false},     {"Rgb8", imagingkit::ResizeRgb8, 3, false},
-    {"Rgba8", imagingkit::ResizeRgba8, 4, false},     {"Gray32f", imagingkit::ResizeGray32f, 4, true},
-    {"Rgb32f", imagingkit::ResizeRgb32f, 12, true},   {"Rgba32f", imagingkit::ResizeRgba32f, 16, true},
+    {"Gray8", imagingkit::ResizeGray8, 1, false, ConvolveLevels<std::uint8_t, 1>},
+    {"Rgb8", imagingkit::ResizeRgb8, 3, false, ConvolveLevels<std::uint8_t, 3>},
+    {"Rgba8", imagingkit::ResizeRgba8, 4, false, ConvolveLevels<std::uint8_t, 4>},
+    {"Gray32f", imagingkit::ResizeGray32f, 4, true, ConvolveLevels<float, 1>},
+    {"Rgb32f", imagingkit::ResizeRgb32f, 12, true, ConvolveLevels<float, 3>},
+    {"Rgba32f", imagingkit::ResizeRgba32f, 16, true, ConvolveLevels<float, 4>},
 };
 
 const int kCodes[] = {imagingkit::InterpolationNearest, imagingkit::InterpolationLinear,
@@ -192,7 +209,33 @@ struct ResizeResult {
   Status status;
   std::vector<std::uint8_t> dst;
   int dstStep;
+  Size area;  // the destination area, one pixel and one row into dst
 };
+
+bool IsNan(const std::uint8_t* at) {
+  float value;
+  std::memcpy(&value, at, sizeof value);
+  return value != value;
+}
+
+// The buffers agree byte for byte, or for float pixels inside the area, both
+// hold a NaN.
+bool SameResult(const ResizeFormat& format, const ResizeResult& plain, const ResizeResult& vector) {
+  if (vector.dst.size() != plain.dst.size()) return false;
+  const auto step = static_cast<std::size_t>(plain.dstStep);
+  const auto bpp = static_cast<std::size_t>(format.bytesPerPixel);
+  for (std::size_t i = 0; i < plain.dst.size(); ++i) {
+    if (plain.dst[i] == vector.dst[i]) continue;
+    const std::size_t row = i / step;
+    const std::size_t at = i % step;
+    const bool inArea = row >= 1 && row <= static_cast<std::size_t>(plain.area.height) && at >= bpp &&
+                        at < bpp * (1 + static_cast<std::size_t>(plain.area.width));
+    if (!format.floats || !inArea) return false;
+    const std::size_t value = i - (at - bpp) % 4;
+    if (!IsNan(plain.dst.data() + value) || !IsNan(vector.dst.data() + value)) return false;
+  }
+  return true;
+}
 
 ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c, const Buffer& src,
                        std::uint32_t seed) {
@@ -211,6 +254,7 @@ ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c
                                 dst.At(1, 1, bpp), dst.step, Size{roiWidth, roiHeight}, c.xFactor, c.yFactor, code);
   result.dst = std::move(dst.bytes);
   result.dstStep = dst.step;
+  result.area = Size{roiWidth, roiHeight};
   return result;
 }
 
@@ -288,6 +332,7 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
   const ResizeFormat& format = *GetParam().format;
   const int code = GetParam().code;
   const std::vector<ResizeCase> cases = ResizeCases(format.floats, code);
+  const std::vector<SimdLevel> levels = format.levels();
   int failures = 0;
   int worked = 0;
   for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -297,11 +342,10 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const ResizeResult plain = RunResize(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
-    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-      if (static_cast<int>(level) > static_cast<int>(imagingkit::WidestSupportedSimdLevel())) continue;
+    for (SimdLevel level : levels) {
       imagingkit::SetMaximumSimdLevel(level);
       const ResizeResult vector = RunResize(format, code, c, src, seed + 1);
-      if ((vector.status != plain.status || vector.dst != plain.dst) && ++failures <= 5) {
+      if ((vector.status != plain.status || !SameResult(format, plain, vector)) && ++failures <= 5) {
         ADD_FAILURE() << Describe(format, code, c) << ": " << LevelName(level) << " status " << vector.status
                       << ", plain " << plain.status << "; " << FirstDifference(plain.dst, vector.dst, plain.dstStep);
       }

@@ -17,14 +17,18 @@ struct SimdVariant {
 };
 
 template <class Function, std::size_t N>
-Function BestAllowedVariant(const SimdVariant<Function> (&table)[N]) {
+const SimdVariant<Function>& BestAllowedEntry(const SimdVariant<Function> (&table)[N], SimdLevel cap) {
   static_assert(N > 0, "a table holds at least the plain variant");
-  const SimdLevel cap = MaximumSimdLevel();
-  Function best = table[0].function;
+  const SimdVariant<Function>* best = &table[0];
   for (const SimdVariant<Function>& variant : table) {
-    if (static_cast<int>(variant.level) <= static_cast<int>(cap)) best = variant.function;
+    if (static_cast<int>(variant.level) <= static_cast<int>(cap)) best = &variant;
   }
-  return best;
+  return *best;
+}
+
+template <class Function, std::size_t N>
+Function BestAllowedVariant(const SimdVariant<Function> (&table)[N]) {
+  return BestAllowedEntry(table, MaximumSimdLevel()).function;
 }
 
 }  // namespace imagingkit

@@ -1,28 +1,17 @@
 // The resize's row loops for the Avx2 level: four doubles per vector.
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "ResizeRowKernels.h"
 #include "ResizeRowsVector.h"
+#include "VectorAvx2.h"
 
 namespace imagingkit::resize {
 
 namespace {
 
-struct Avx2 {
-  static constexpr std::size_t kLanes = 4;
-  using Doubles = __m256d;
-
-  static Doubles Set(double value) { return _mm256_set1_pd(value); }
-  static Doubles Load(const double* at) { return _mm256_loadu_pd(at); }
-  static Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
-  static Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
-  static Doubles Max(Doubles a, Doubles b) { return _mm256_max_pd(a, b); }
-  static Doubles Min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
-  static __m128i Truncate(Doubles a) { return _mm256_cvttpd_epi32(a); }
+struct Avx2 : avx2::Doubles4 {
   static void StoreBytes(std::uint8_t* out, __m128i a, __m128i b, __m128i c, __m128i d) {
     const __m128i low = _mm_packus_epi32(a, b);
     const __m128i high = _mm_packus_epi32(c, d);

@@ -1,33 +1,21 @@
 // The resize's row loops for the Avx512 level: eight doubles per vector, and
 // the row filter by block plan (ResizeRowKernels.h).
-#include <immintrin.h>
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
+// unused merge operand, which -Wmaybe-uninitialized reports at every use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "ResizeRowKernels.h"
 #include "ResizeRowsVector.h"
+#include "VectorAvx512.h"
 
 namespace imagingkit::resize {
 
 namespace {
 
-// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
-// unused merge operand, which -Wmaybe-uninitialized reports at every use.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-struct Avx512 {
-  static constexpr std::size_t kLanes = 8;
-  using Doubles = __m512d;
-
-  static Doubles Set(double value) { return _mm512_set1_pd(value); }
-  static Doubles Load(const double* at) { return _mm512_loadu_pd(at); }
-  static Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
-  static Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
-  static Doubles Max(Doubles a, Doubles b) { return _mm512_max_pd(a, b); }
-  static Doubles Min(Doubles a, Doubles b) { return _mm512_min_pd(a, b); }
-  static __m256i Truncate(Doubles a) { return _mm512_cvttpd_epi32(a); }
+struct Avx512 : avx512::Doubles8 {
   // Each value is within 0..255 after the rounding, so narrowing keeps it.
   static void StoreBytes(std::uint8_t* out, __m256i a, __m256i b, __m256i c, __m256i d) {
     const __m512i low = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
@@ -106,8 +94,6 @@ void FilterBlocks(const RowFilterInput& input, const std::uint8_t* const* rows, 
     if (r < n) FilterFloatBlocks<Taps, 1>(input, rows + r, outs + r);
   }
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -1,34 +1,21 @@
 // The rotation's tile loops for the Avx2 level: four pixels per vector.
-#include <immintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
-#include "RotateFillScalar.h"
 #include "RotateFillVector.h"
+#include "VectorAvx2.h"
 
 namespace imagingkit::rotate {
 
 namespace {
 
-struct Avx2 {
-  static constexpr int kLanes = 4;
-  using Doubles = __m256d;
+struct Avx2 : avx2::Doubles4 {
   using Ints = __m128i;
 
-  static Doubles Set(double value) { return _mm256_set1_pd(value); }
-  static Doubles Load(const double* at) { return _mm256_loadu_pd(at); }
-  static Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
-  static Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
-  static Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
-  static Doubles Min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
-  static Doubles Max(Doubles a, Doubles b) { return _mm256_max_pd(a, b); }
-  static Doubles Floor(Doubles a) { return _mm256_floor_pd(a); }
   static int Inside(Doubles value, Doubles low, Doubles high) {
     return _mm256_movemask_pd(
         _mm256_and_pd(_mm256_cmp_pd(value, low, _CMP_GE_OQ), _mm256_cmp_pd(value, high, _CMP_LE_OQ)));
   }
-  static Ints Truncate(Doubles a) { return _mm256_cvttpd_epi32(a); }
   static Doubles ToDoubles(Ints a) { return _mm256_cvtepi32_pd(a); }
   static Ints SetInts(int value) { return _mm_set1_epi32(value); }
   static Ints ZeroInts() { return _mm_setzero_si128(); }
@@ -54,11 +41,7 @@ struct Avx2 {
 
 template <int Channels>
 int MixTileAvx2(const TurnedArea& area, const Tile& tile) {
-  if constexpr (Channels == 1) {
-    return PixelSteps<Avx2Loops>::Fill<1, false>(area, tile);
-  } else {
-    return MixTileVector<Avx2, Channels>(area, tile);
-  }
+  return MixTileAt<Avx2, Avx2Loops, Channels>(area, tile);
 }
 
 template int MixTileAvx2<1>(const TurnedArea&, const Tile&);

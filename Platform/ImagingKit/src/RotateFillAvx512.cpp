@@ -1,38 +1,24 @@
 // The rotation's tile loops for the Avx512 level: eight pixels per vector.
-#include <immintrin.h>
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
+// unused merge operand, which -Wmaybe-uninitialized reports at every use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <cstdint>
 #include <cstring>
 
-#include "RotateFillScalar.h"
 #include "RotateFillVector.h"
+#include "VectorAvx512.h"
 
 namespace imagingkit::rotate {
 
 namespace {
 
-// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
-// unused merge operand, which -Wmaybe-uninitialized reports at every use.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-struct Avx512 {
-  static constexpr int kLanes = 8;
-  using Doubles = __m512d;
+struct Avx512 : avx512::Doubles8 {
   using Ints = __m256i;
 
-  static Doubles Set(double value) { return _mm512_set1_pd(value); }
-  static Doubles Load(const double* at) { return _mm512_loadu_pd(at); }
-  static Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
-  static Doubles Sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
-  static Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
-  static Doubles Min(Doubles a, Doubles b) { return _mm512_min_pd(a, b); }
-  static Doubles Max(Doubles a, Doubles b) { return _mm512_max_pd(a, b); }
-  static Doubles Floor(Doubles a) { return _mm512_floor_pd(a); }
   static int Inside(Doubles value, Doubles low, Doubles high) {
     return _mm512_cmp_pd_mask(value, low, _CMP_GE_OQ) & _mm512_cmp_pd_mask(value, high, _CMP_LE_OQ);
   }
-  static Ints Truncate(Doubles a) { return _mm512_cvttpd_epi32(a); }
   static Doubles ToDoubles(Ints a) { return _mm512_cvtepi32_pd(a); }
   static Ints SetInts(int value) { return _mm256_set1_epi32(value); }
   static Ints ZeroInts() { return _mm256_setzero_si256(); }
@@ -64,17 +50,11 @@ struct Avx512 {
 
 template <int Channels>
 int MixTileAvx512(const TurnedArea& area, const Tile& tile) {
-  if constexpr (Channels == 1) {
-    return PixelSteps<Avx512Loops>::Fill<1, false>(area, tile);
-  } else {
-    return MixTileVector<Avx512, Channels>(area, tile);
-  }
+  return MixTileAt<Avx512, Avx512Loops, Channels>(area, tile);
 }
 
 template int MixTileAvx512<1>(const TurnedArea&, const Tile&);
 template int MixTileAvx512<3>(const TurnedArea&, const Tile&);
 template int MixTileAvx512<4>(const TurnedArea&, const Tile&);
-
-#pragma GCC diagnostic pop
 
 }  // namespace imagingkit::rotate

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "RotateFillScalar.h"
 #include "RotateFillTile.h"
 
 namespace imagingkit::rotate {
@@ -106,6 +107,17 @@ int MixTileVector(const TurnedArea& area, const Tile& tile) {
     }
   }
   return end;
+}
+
+// A level's tile loop: the vector loop for 3 and 4 bytes, the plain steps
+// compiled for the level (tagged Loops) for gray pixels.
+template <class V, class Loops, int Channels>
+int MixTileAt(const TurnedArea& area, const Tile& tile) {
+  if constexpr (Channels == 1) {
+    return PixelSteps<Loops>::template Fill<1, false>(area, tile);
+  } else {
+    return MixTileVector<V, Channels>(area, tile);
+  }
 }
 
 }  // namespace imagingkit::rotate

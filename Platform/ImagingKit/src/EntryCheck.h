@@ -46,4 +46,11 @@ struct Area {
 Status Check(std::initializer_list<const void*> addresses, std::initializer_list<Plane> reads, const Plane& written,
              const Area& readArea = {}, const Area& writtenArea = {}, Status ownArguments = StatusOk);
 
+// The part of a read area that lies on its plane of this size; for an area
+// that passed the check, never empty.
+inline Rect PartOnPlane(const Rect& area, Size size) {
+  return {area.x, area.y, area.width < size.width - area.x ? area.width : size.width - area.x,
+          area.height < size.height - area.y ? area.height : size.height - area.y};
+}
+
 }  // namespace imagingkit::entry

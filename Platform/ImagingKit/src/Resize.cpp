@@ -74,9 +74,9 @@ Status Resample(const ResizeCall& call, PixelFormat format) {
   const int bytesPerPixel = format.bytesPerPixel();
   if (const Status refused = CheckCall(call, bytesPerPixel); refused != StatusOk) return refused;
 
-  // The part of the rectangle that lies on the source.
-  const int columns = std::min(call.srcRect.width, call.srcSize.width - call.srcRect.x);
-  const int rows = std::min(call.srcRect.height, call.srcSize.height - call.srcRect.y);
+  const Rect area = entry::PartOnPlane(call.srcRect, call.srcSize);
+  const int columns = area.width;
+  const int rows = area.height;
   const std::uint8_t* origin = call.src +
                                static_cast<std::ptrdiff_t>(call.srcRect.y) * call.srcStep +
                                static_cast<std::ptrdiff_t>(call.srcRect.x) * bytesPerPixel;

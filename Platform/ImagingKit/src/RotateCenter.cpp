@@ -2,7 +2,6 @@
 // choice between whole-pixel moves and interpolation, and the edge smoothing.
 #include "ImagingKit/Rotate.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -58,10 +57,7 @@ Status Rotate(const RotateCall& call, int channels) {
   // A centre near the double range can push a shift past it.
   if (!std::isfinite(turn.shiftX) || !std::isfinite(turn.shiftY)) return StatusBadArgumentError;
 
-  // The part of the rectangle that lies on the source.
-  const Rect area{call.srcRect.x, call.srcRect.y,
-                  std::min(call.srcRect.width, call.srcSize.width - call.srcRect.x),
-                  std::min(call.srcRect.height, call.srcSize.height - call.srcRect.y)};
+  const Rect area = entry::PartOnPlane(call.srcRect, call.srcSize);
   const bool wholePixels = turn.MovesWholePixels();
   // Interpolation reads 2 x 2 neighbours.
   if (!wholePixels && (area.width < 2 || area.height < 2)) return StatusSizeError;

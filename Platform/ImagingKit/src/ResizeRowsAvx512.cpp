@@ -1,8 +1,11 @@
 // The resize's row loops for the Avx512 level: eight doubles per vector, and
 // the row filter by block plan (ResizeRowKernels.h).
+
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
 // unused merge operand, which -Wmaybe-uninitialized reports at every use.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The rotation's tile loops for the Avx512 level: eight pixels per vector.
+
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
 // unused merge operand, which -Wmaybe-uninitialized reports at every use.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cstdint>
 #include <cstring>

@@ -85,7 +85,6 @@ void Convolve(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstSt
               const AxisCoefficients& rows) {
   const SimdLevel cap = MaximumSimdLevel();
   const SimdVariant<FilterRowsFunction>& filter = BestAllowedEntry(kFilterRowsVariants<Sample, Channels>, cap);
-  const MixRowsFunction mix = BestAllowedEntry(kMixRowsVariants<Sample>, cap).function;
 
   const std::size_t rowValues = CheckedProduct(static_cast<std::size_t>(columns.length()), Channels);
   FilteredRowCache cache(static_cast<std::size_t>(std::max(rows.maxCount, 1)), CheckedSum(rowValues, kSpareValues));
@@ -96,17 +95,21 @@ void Convolve(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstSt
   if (filter.level >= SimdLevel::Avx512) {
     plan = BlockPlan::Make(columns, Channels, std::is_same_v<Sample, std::uint8_t>, sourceValues);
   }
+  // Without a block plan the AVX-512 filter widens with the AVX2 loops, and
+  // beside those the AVX2 mix measured faster than the AVX-512 one.
+  const SimdLevel mixCap = filter.level >= SimdLevel::Avx512 && plan.empty() ? SimdLevel::Avx2 : cap;
+  const MixRowsFunction mix = BestAllowedEntry(kMixRowsVariants<Sample>, mixCap).function;
   const RowFilterInput input{columns.first.data(), columns.count.data(), columns.offset.data(),
                              columns.weights.data(), columns.length(),   columns.maxCount,
                              sourceValues,           widened.data(),     plan.taps,
                              plan.blocks.size(),     plan.blocks.data(), plan.lines.data()};
 
+  const auto filterRows = [&](const std::uint8_t* const* sources, double* const* outs, int n) {
+    filter.function(input, sources, outs, n);
+  };
   for (int j = 0; j < rows.length(); ++j) {
     const int count = rows.count[j];
-    const double* const* filtered =
-        cache.Rows(src, srcStep, rows.first[j], count, [&](const std::uint8_t* const* sources, double* const* outs, int n) {
-          filter.function(input, sources, outs, n);
-        });
+    const double* const* filtered = cache.Rows(src, srcStep, rows.first[j], count, filterRows);
     const double* weights = rows.weights.data() + rows.offset[j];
     std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStep;
     const std::size_t done = mix(filtered, weights, count, rowValues, out);

@@ -82,7 +82,9 @@ void FillFor(const TurnedArea& area, const Turn& turn) {
       GatherOffsetsFit(planes) ? BestAllowedVariant(kMixTileVariants<Channels>) : MixTile<PlainLoops, Channels>;
   ForEachTile(planes.dstRect, [&](const Tile& tile) {
     const int done = mix(area, tile);
-    if (done < tile.columnEnd) MixTile<PlainLoops, Channels>(area, Tile{tile.rowBegin, tile.rowEnd, done, tile.columnEnd});
+    if (done < tile.columnEnd) {
+      MixTile<PlainLoops, Channels>(area, Tile{tile.rowBegin, tile.rowEnd, done, tile.columnEnd});
+    }
   });
 }
 

@@ -54,15 +54,22 @@ int MixTileVector(const TurnedArea& area, const Tile& tile) {
   const auto* lowerBase = reinterpret_cast<const int*>(planes.src + planes.srcStep);
   constexpr int kAllLanes = (1 << kLanes) - 1;
 
+  // Held in locals: the byte stores below could otherwise alias them and
+  // force a reload after every pixel.
+  const double* const columnCos = area.columnCos;
+  const double* const columnSin = area.columnSin;
+  std::uint8_t* const firstOut = planes.dst +
+                                 static_cast<std::ptrdiff_t>(planes.dstRect.y) * planes.dstStep +
+                                 (static_cast<std::ptrdiff_t>(planes.dstRect.x) + tile.columnBegin) * Channels;
+  const std::ptrdiff_t dstStep = planes.dstStep;
   const int end = tile.columnBegin + (tile.columnEnd - tile.columnBegin) / kLanes * kLanes;
   for (int j = tile.rowBegin; j < tile.rowEnd; ++j) {
-    std::uint8_t* out = planes.dst + (static_cast<std::ptrdiff_t>(planes.dstRect.y) + j) * planes.dstStep +
-                        (static_cast<std::ptrdiff_t>(planes.dstRect.x) + tile.columnBegin) * Channels;
+    std::uint8_t* out = firstOut + j * dstStep;
     const D rowSin = V::Set(area.rowSin[j]);
     const D rowCos = V::Set(area.rowCos[j]);
     for (int i = tile.columnBegin; i < end; i += kLanes, out += kLanes * Channels) {
-      const D x = V::Sub(V::Load(area.columnCos + i), rowSin);
-      const D y = V::Add(V::Load(area.columnSin + i), rowCos);
+      const D x = V::Sub(V::Load(columnCos + i), rowSin);
+      const D y = V::Add(V::Load(columnSin + i), rowCos);
       const int lanes = V::Inside(x, insideLeft, insideRight) & V::Inside(y, insideTop, insideBottom);
       if (lanes == 0) continue;
       const D xHeld = V::Min(right, V::Max(left, x));

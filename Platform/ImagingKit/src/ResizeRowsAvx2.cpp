@@ -51,12 +51,19 @@ void Widen(const std::uint8_t* row, std::size_t values, double* out, float /*kin
 // Taps is the count most pixels read, spelled out; others take the loop.
 // Byte samples cannot make a NaN, and their sums start at the first product
 // (0.0 + it differs only in a zero's sign, which the rounding drops).
+// The coefficients are held in locals: the vector stores may alias anything
+// and would otherwise force their reload for every pixel.
 template <bool Bytes, int Channels, int Taps>
 void FilterPixels(const double* widened, const RowFilterInput& input, double* out) {
-  for (int i = 0; i < input.length; ++i) {
-    const double* w = input.weights + input.offset[i];
-    const double* pixel = widened + static_cast<std::ptrdiff_t>(input.first[i]) * Channels;
-    const int taps = input.count[i];
+  const int length = input.length;
+  const int* const first = input.first;
+  const int* const count = input.count;
+  const std::size_t* const offset = input.offset;
+  const double* const weights = input.weights;
+  for (int i = 0; i < length; ++i) {
+    const double* w = weights + offset[i];
+    const double* pixel = widened + static_cast<std::ptrdiff_t>(first[i]) * Channels;
+    const int taps = count[i];
     __m256d sum;
     if (Taps > 0 && taps == Taps) {
       if constexpr (Bytes) {

@@ -37,9 +37,10 @@ struct Avx512 : avx512::Doubles8 {
 template <int Taps>
 void FilterByteBlocks(const RowFilterInput& input, const std::uint8_t* row, double* out) {
   const __mmask32 lowWords = 0x11111111u;
+  const std::size_t blocks = input.planBlocks;
   const BlockWindow* block = input.blocks;
   const BlockTapLine* line = input.lines;
-  for (std::size_t b = 0; b < input.planBlocks; ++b, ++block, line += Taps) {
+  for (std::size_t b = 0; b < blocks; ++b, ++block, line += Taps) {
     const __m512i window = _mm512_maskz_loadu_epi8(block->loadMask, row + block->base);
     const __m512i low = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(window));
     const __m512i high = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(window, 1));
@@ -59,9 +60,10 @@ void FilterByteBlocks(const RowFilterInput& input, const std::uint8_t* row, doub
 // plan's loads, which come from the cache levels beyond the first.
 template <int Taps, int Rows>
 void FilterFloatBlocks(const RowFilterInput& input, const std::uint8_t* const* rows, double* const* outs) {
+  const std::size_t blocks = input.planBlocks;
   const BlockWindow* block = input.blocks;
   const BlockTapLine* line = input.lines;
-  for (std::size_t b = 0; b < input.planBlocks; ++b, ++block, line += Taps) {
+  for (std::size_t b = 0; b < blocks; ++b, ++block, line += Taps) {
     const auto lowMask = static_cast<__mmask16>(block->loadMask);
     const auto highMask = static_cast<__mmask16>(block->loadMask >> 16);
     __m512 low[Rows], high[Rows];

@@ -27,8 +27,7 @@ struct PixelSteps {
   }
 
   template <int Channels>
-  static void Mix(const TurnedArea& area, double x, double y, std::uint8_t* out) {
-    const RotatePlanes& planes = *area.planes;
+  static void Mix(const RotatePlanes& planes, const TurnedArea& area, double x, double y, std::uint8_t* out) {
     x = Clamp(x, area.left, area.right);
     y = Clamp(y, area.top, area.bottom);
     // The lower neighbour stops one short of the last pixel so that both
@@ -51,17 +50,19 @@ struct PixelSteps {
 
   // Whole-pixel moves: the position is a whole number within the bounds.
   template <int Channels>
-  static void Copy(const TurnedArea& area, double x, double y, std::uint8_t* out) {
-    const RotatePlanes& planes = *area.planes;
+  static void Copy(const RotatePlanes& planes, const TurnedArea& area, double x, double y, std::uint8_t* out) {
     const auto column = static_cast<std::ptrdiff_t>(Clamp(x, area.left, area.right));
     const auto row = static_cast<std::ptrdiff_t>(Clamp(y, area.top, area.bottom));
     const std::uint8_t* in = planes.src + row * planes.srcStep + column * Channels;
     for (int c = 0; c < Channels; ++c) out[c] = in[c];
   }
 
+  // Works on copies of the area and the planes: the byte stores may alias
+  // anything else and would force their reload for every pixel.
   template <int Channels, bool WholePixels>
-  static int Fill(const TurnedArea& area, const Tile& tile) {
-    const RotatePlanes& planes = *area.planes;
+  static int Fill(const TurnedArea& turnedArea, const Tile& tile) {
+    const TurnedArea area = turnedArea;
+    const RotatePlanes planes = *turnedArea.planes;
     for (int j = tile.rowBegin; j < tile.rowEnd; ++j) {
       std::uint8_t* out = planes.dst + (static_cast<std::ptrdiff_t>(planes.dstRect.y) + j) * planes.dstStep +
                           (static_cast<std::ptrdiff_t>(planes.dstRect.x) + tile.columnBegin) * Channels;
@@ -72,9 +73,9 @@ struct PixelSteps {
         const double y = area.columnSin[i] + rowCos;
         if (!Contains(area, x, y)) continue;
         if constexpr (WholePixels) {
-          Copy<Channels>(area, x, y, out);
+          Copy<Channels>(planes, area, x, y, out);
         } else {
-          Mix<Channels>(area, x, y, out);
+          Mix<Channels>(planes, area, x, y, out);
         }
       }
     }

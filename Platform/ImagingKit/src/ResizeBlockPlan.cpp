@@ -49,7 +49,8 @@ BlockPlan BlockPlan::Make(const AxisCoefficients& columns, int channels, bool by
         const auto pick = static_cast<std::uint32_t>(
             static_cast<std::int64_t>(columns.first[i] + t) * channels + c - lowest);
         if (bytes) {
-          line.picks[8 * k] = static_cast<std::uint8_t>(pick);
+          BlockTapLine& group = lines[b * static_cast<std::size_t>(taps) + static_cast<std::size_t>(t / 4 * 4)];
+          group.picks[8 * k + 2 * (t % 4)] = static_cast<std::uint8_t>(pick);
         } else {
           std::memcpy(line.picks + 4 * k, &pick, sizeof pick);
         }

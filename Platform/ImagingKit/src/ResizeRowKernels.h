@@ -33,8 +33,9 @@ constexpr int kBlockValues = 8;
 constexpr int kMostTaps = 8;
 
 struct alignas(64) BlockTapLine {
-  // bytes: the window sample of value k in 16-bit lane 4k (bytes 8k, 8k + 1);
-  // floats: in 32-bit lane k.
+  // floats: the window sample of value k in 32-bit lane k; bytes: of value
+  // k and tap t in 16-bit lane 4k + t % 4 of the line of tap t - t % 4, so
+  // one permutation picks the samples of four taps.
   std::uint8_t picks[64];
   double weights[kBlockValues];
 };

@@ -31,12 +31,12 @@ struct Avx512 : avx512::Doubles8 {
   }
 };
 
-// Byte rows, one per pass: the 64-byte window widened to two vectors of 16-bit
-// samples, from which a two-table permutation picks each value's sample into
-// the low word of its 64-bit lane.
+// Byte rows, one per pass: the 64-byte window widened to two vectors of
+// 16-bit samples, from which one two-table permutation picks the samples of
+// four taps at once, tap t % 4 of each value in word t % 4 of its 64-bit lane.
 template <int Taps>
 void FilterByteBlocks(const RowFilterInput& input, const std::uint8_t* row, double* out) {
-  const __mmask32 lowWords = 0x11111111u;
+  const __m512i lowWord = _mm512_set1_epi64(0xFFFF);
   const std::size_t blocks = input.planBlocks;
   const BlockWindow* block = input.blocks;
   const BlockTapLine* line = input.lines;
@@ -45,11 +45,17 @@ void FilterByteBlocks(const RowFilterInput& input, const std::uint8_t* row, doub
     const __m512i low = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(window));
     const __m512i high = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(window, 1));
     __m512d sum = _mm512_setzero_pd();
+    __m512i picked = _mm512_setzero_si512();
     for (int t = 0; t < Taps; ++t) {
-      const __m512i picks = _mm512_load_si512(line[t].picks);
-      const __m512d weights = _mm512_load_pd(line[t].weights);
-      const __m512d product =
-          _mm512_mul_pd(weights, _mm512_cvtepi64_pd(_mm512_maskz_permutex2var_epi16(lowWords, low, picks, high)));
+      if (t % 4 == 0) picked = _mm512_permutex2var_epi16(low, _mm512_load_si512(line[t].picks), high);
+      __m512i sample;
+      switch (t % 4) {
+        case 0: sample = _mm512_and_si512(picked, lowWord); break;
+        case 1: sample = _mm512_and_si512(_mm512_srli_epi64(picked, 16), lowWord); break;
+        case 2: sample = _mm512_and_si512(_mm512_srli_epi64(picked, 32), lowWord); break;
+        default: sample = _mm512_srli_epi64(picked, 48); break;
+      }
+      const __m512d product = _mm512_mul_pd(_mm512_load_pd(line[t].weights), _mm512_cvtepi64_pd(sample));
       sum = t == 0 ? product : _mm512_add_pd(sum, product);
     }
     _mm512_storeu_pd(out + b * kBlockValues, sum);

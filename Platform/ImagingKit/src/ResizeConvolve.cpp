@@ -91,10 +91,12 @@ void Convolve(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstSt
   const std::size_t sourceValues = CheckedProduct(SourceColumns(columns), Channels);
   std::vector<double> widened;
   BlockPlan plan;
-  if (filter.level >= SimdLevel::Avx2) widened.resize(CheckedSum(sourceValues, kSpareValues));
   if (filter.level >= SimdLevel::Avx512) {
     plan = BlockPlan::Make(columns, Channels, std::is_same_v<Sample, std::uint8_t>, sourceValues);
   }
+  // The AVX2 filter, and the AVX-512 one without a plan, widen each source
+  // row first.
+  if (filter.level >= SimdLevel::Avx2 && plan.empty()) widened.resize(CheckedSum(sourceValues, kSpareValues));
   // Without a block plan the AVX-512 filter widens with the AVX2 loops, and
   // beside those the AVX2 mix measured faster than the AVX-512 one.
   const SimdLevel mixCap = filter.level >= SimdLevel::Avx512 && plan.empty() ? SimdLevel::Avx2 : cap;

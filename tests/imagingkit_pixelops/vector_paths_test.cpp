@@ -1,7 +1,7 @@
 // The mirror's and the channel swap's vector loops against their plain
-// loops: each call is run at every SIMD level this processor supports, and
-// the whole buffer, bytes between rows included, must come out as at the
-// plain level.
+// loops: each call is run at the level of every entry of the operation's
+// variant table that this processor runs, and the whole buffer, bytes
+// between rows included, must come out as at the plain level.
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -11,7 +11,9 @@
 
 #include "ImagingKit/ChannelSwap.h"
 #include "ImagingKit/Mirror.h"
+#include "ChannelSwapVariants.h"
 #include "ImagingKit/SimdLevel.h"
+#include "MirrorVariants.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -20,11 +22,15 @@ using imagingkit::SimdLevel;
 using imagingkit::Size;
 using imagingkit::Status;
 
-// The levels above plain that this processor runs.
-std::vector<SimdLevel> VectorLevels() {
+// The levels of a variant table above plain that this processor runs.
+template <class Function, std::size_t N>
+std::vector<SimdLevel> VectorLevels(const imagingkit::SimdVariant<Function> (&table)[N]) {
   std::vector<SimdLevel> levels;
-  for (int level = 1; level <= static_cast<int>(imagingkit::WidestSupportedSimdLevel()); ++level) {
-    levels.push_back(static_cast<SimdLevel>(level));
+  for (const auto& variant : table) {
+    if (variant.level != SimdLevel::Plain &&
+        static_cast<int>(variant.level) <= static_cast<int>(imagingkit::WidestSupportedSimdLevel())) {
+      levels.push_back(variant.level);
+    }
   }
   return levels;
 }
@@ -87,13 +93,13 @@ class SimdVectorPaths : public ::testing::Test {
   // every vector level, and reports the first level whose status or buffer
   // differs.
   template <class Operation>
-  void ExpectLevelsAgree(const std::vector<std::uint8_t>& start, int step, const std::string& what,
-                         Operation operation) {
+  void ExpectLevelsAgree(const std::vector<SimdLevel>& levels, const std::vector<std::uint8_t>& start, int step,
+                         const std::string& what, Operation operation) {
     std::vector<std::uint8_t> plain = start;
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const Status plainStatus = operation(plain);
     EXPECT_EQ(plainStatus, imagingkit::StatusOk) << what;
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : levels) {
       std::vector<std::uint8_t> vector = start;
       imagingkit::SetMaximumSimdLevel(level);
       const Status status = operation(vector);
@@ -117,6 +123,7 @@ TEST_F(SimdVectorPaths, MirrorMatchesThePlainLoopsOnBothAxes) {
   } kFormats[] = {{1, imagingkit::MirrorGray8InPlace},
                   {3, imagingkit::MirrorRgb8InPlace},
                   {4, imagingkit::MirrorRgba8InPlace}};
+  const std::vector<SimdLevel> levels = VectorLevels(imagingkit::mirror::kReverseRgbVariants);
   std::uint32_t seed = 1;
   for (const auto& format : kFormats) {
     for (imagingkit::MirrorAxis axis : {imagingkit::MirrorAxisHorizontal, imagingkit::MirrorAxisVertical}) {
@@ -128,7 +135,7 @@ TEST_F(SimdVectorPaths, MirrorMatchesThePlainLoopsOnBothAxes) {
         std::ostringstream what;
         what << format.pixelBytes << "-byte mirror on axis " << axis << ", " << c.width << "x" << c.height
              << ", step " << step;
-        ExpectLevelsAgree(start, step, what.str(), [&](std::vector<std::uint8_t>& image) {
+        ExpectLevelsAgree(levels, start, step, what.str(), [&](std::vector<std::uint8_t>& image) {
           return format.mirror(image.data(), step, Size{c.width, c.height}, axis);
         });
       }
@@ -141,6 +148,7 @@ const int kRgbOrders[][3] = {{2, 1, 0}, {0, 1, 2}, {1, 2, 0}, {0, 0, 0}, {2, 2, 
 const int kRgbaOrders[][4] = {{3, 2, 1, 0}, {2, 1, 0, 3}, {0, 1, 2, 3}, {1, 2, 3, 0}, {0, 0, 0, 0}, {3, 3, 1, 2}};
 
 TEST_F(SimdVectorPaths, RgbChannelSwapMatchesThePlainLoop) {
+  const std::vector<SimdLevel> levels = VectorLevels(imagingkit::channelswap::kReorderVariants<3>);
   std::uint32_t seed = 100;
   for (const auto& order : kRgbOrders) {
     for (const PlaneCase& c : PlaneCases()) {
@@ -153,7 +161,7 @@ TEST_F(SimdVectorPaths, RgbChannelSwapMatchesThePlainLoop) {
       std::ostringstream what;
       what << "order " << order[0] << order[1] << order[2] << ", " << c.width << "x" << c.height << ", steps "
            << srcStep << " and " << dstStep;
-      ExpectLevelsAgree(start, dstStep, what.str(), [&](std::vector<std::uint8_t>& dst) {
+      ExpectLevelsAgree(levels, start, dstStep, what.str(), [&](std::vector<std::uint8_t>& dst) {
         return imagingkit::SwapChannelsRgb8(src.data(), srcStep, dst.data(), dstStep, Size{c.width, c.height},
                                             order);
       });
@@ -162,6 +170,7 @@ TEST_F(SimdVectorPaths, RgbChannelSwapMatchesThePlainLoop) {
 }
 
 TEST_F(SimdVectorPaths, RgbaChannelSwapInPlaceMatchesThePlainLoop) {
+  const std::vector<SimdLevel> levels = VectorLevels(imagingkit::channelswap::kReorderVariants<4>);
   std::uint32_t seed = 1000;
   for (const auto& order : kRgbaOrders) {
     for (const PlaneCase& c : PlaneCases()) {
@@ -172,7 +181,7 @@ TEST_F(SimdVectorPaths, RgbaChannelSwapInPlaceMatchesThePlainLoop) {
       std::ostringstream what;
       what << "order " << order[0] << order[1] << order[2] << order[3] << ", " << c.width << "x" << c.height
            << ", step " << step;
-      ExpectLevelsAgree(start, step, what.str(), [&](std::vector<std::uint8_t>& image) {
+      ExpectLevelsAgree(levels, start, step, what.str(), [&](std::vector<std::uint8_t>& image) {
         return imagingkit::SwapChannelsRgba8InPlace(image.data(), step, Size{c.width, c.height}, order);
       });
     }

@@ -1,8 +1,11 @@
 // The kit's vector loops against its plain loops: every resize and rotation
-// is run at each SIMD level this processor supports, and the whole
+// is run at the level of each entry of its variant table that this processor
+// runs, and the whole
 // destination buffer (pixels, padding between rows and the margin around the
-// written area) must come out byte for byte as at the plain level. Float
-// results are compared as bit patterns, NaN payloads and signs included.
+// written area) must come out byte for byte as at the plain level, except
+// that within the destination area a float NaN matches any NaN: which NaN a
+// sum of two NaNs carries is not promised. Every other float is compared as
+// a bit pattern, signs of zeros included.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,8 @@
 #include "ImagingKit/Resize.h"
 #include "ImagingKit/Rotate.h"
 #include "ImagingKit/SimdLevel.h"
+#include "ResizeRowKernels.h"
+#include "RotateFillTile.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -35,11 +40,15 @@ const char* LevelName(SimdLevel level) {
   return "?";
 }
 
-// The levels above plain that this processor runs.
-std::vector<SimdLevel> VectorLevels() {
+// The levels of a variant table above plain that this processor runs.
+template <class Function, std::size_t N>
+std::vector<SimdLevel> VectorLevels(const imagingkit::SimdVariant<Function> (&table)[N]) {
   std::vector<SimdLevel> levels;
-  for (int level = 1; level <= static_cast<int>(imagingkit::WidestSupportedSimdLevel()); ++level) {
-    levels.push_back(static_cast<SimdLevel>(level));
+  for (const auto& variant : table) {
+    if (variant.level != SimdLevel::Plain &&
+        static_cast<int>(variant.level) <= static_cast<int>(imagingkit::WidestSupportedSimdLevel())) {
+      levels.push_back(variant.level);
+    }
   }
   return levels;
 }
@@ -142,12 +151,26 @@ struct ResizeFormat {
   ResizeFunction resize;
   int bytesPerPixel;
   bool floats;
+  std::vector<SimdLevel> (*levels)();
 };
 
+// The levels of the row filters' table and of the row mixers'.
+template <class Sample, int Channels>
+std::vector<SimdLevel> ConvolveLevels() {
+  std::vector<SimdLevel> levels = VectorLevels(imagingkit::resize::kFilterRowsVariants<Sample, Channels>);
+  for (SimdLevel level : VectorLevels(imagingkit::resize::kMixRowsVariants<Sample>)) {
+    if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+  }
+  return levels;
+}
+
 const ResizeFormat kResizeFormats[] = {
-    {"Gray8", imagingkit::ResizeGray8, 1, false},     {"Rgb8", imagingkit::ResizeRgb8, 3, false},
-    {"Rgba8", imagingkit::ResizeRgba8, 4, false},     {"Gray32f", imagingkit::ResizeGray32f, 4, true},
-    {"Rgb32f", imagingkit::ResizeRgb32f, 12, true},   {"Rgba32f", imagingkit::ResizeRgba32f, 16, true},
+    {"Gray8", imagingkit::ResizeGray8, 1, false, ConvolveLevels<std::uint8_t, 1>},
+    {"Rgb8", imagingkit::ResizeRgb8, 3, false, ConvolveLevels<std::uint8_t, 3>},
+    {"Rgba8", imagingkit::ResizeRgba8, 4, false, ConvolveLevels<std::uint8_t, 4>},
+    {"Gray32f", imagingkit::ResizeGray32f, 4, true, ConvolveLevels<float, 1>},
+    {"Rgb32f", imagingkit::ResizeRgb32f, 12, true, ConvolveLevels<float, 3>},
+    {"Rgba32f", imagingkit::ResizeRgba32f, 16, true, ConvolveLevels<float, 4>},
 };
 
 const int kCodes[] = {imagingkit::InterpolationNearest, imagingkit::InterpolationLinear,
@@ -186,7 +209,33 @@ struct ResizeResult {
   Status status;
   std::vector<std::uint8_t> dst;
   int dstStep;
+  Size area;  // the destination area, one pixel and one row into dst
 };
+
+bool IsNan(const std::uint8_t* at) {
+  float value;
+  std::memcpy(&value, at, sizeof value);
+  return value != value;
+}
+
+// The buffers agree byte for byte, or for float pixels inside the area, both
+// hold a NaN.
+bool SameResult(const ResizeFormat& format, const ResizeResult& plain, const ResizeResult& vector) {
+  if (vector.dst.size() != plain.dst.size()) return false;
+  const auto step = static_cast<std::size_t>(plain.dstStep);
+  const auto bpp = static_cast<std::size_t>(format.bytesPerPixel);
+  for (std::size_t i = 0; i < plain.dst.size(); ++i) {
+    if (plain.dst[i] == vector.dst[i]) continue;
+    const std::size_t row = i / step;
+    const std::size_t at = i % step;
+    const bool inArea = row >= 1 && row <= static_cast<std::size_t>(plain.area.height) && at >= bpp &&
+                        at < bpp * (1 + static_cast<std::size_t>(plain.area.width));
+    if (!format.floats || !inArea) return false;
+    const std::size_t value = i - (at - bpp) % 4;
+    if (!IsNan(plain.dst.data() + value) || !IsNan(vector.dst.data() + value)) return false;
+  }
+  return true;
+}
 
 ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c, const Buffer& src,
                        std::uint32_t seed) {
@@ -205,6 +254,7 @@ ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c
                                 dst.At(1, 1, bpp), dst.step, Size{roiWidth, roiHeight}, c.xFactor, c.yFactor, code);
   result.dst = std::move(dst.bytes);
   result.dstStep = dst.step;
+  result.area = Size{roiWidth, roiHeight};
   return result;
 }
 
@@ -282,6 +332,7 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
   const ResizeFormat& format = *GetParam().format;
   const int code = GetParam().code;
   const std::vector<ResizeCase> cases = ResizeCases(format.floats, code);
+  const std::vector<SimdLevel> levels = format.levels();
   int failures = 0;
   int worked = 0;
   for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -291,10 +342,10 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const ResizeResult plain = RunResize(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : levels) {
       imagingkit::SetMaximumSimdLevel(level);
       const ResizeResult vector = RunResize(format, code, c, src, seed + 1);
-      if ((vector.status != plain.status || vector.dst != plain.dst) && ++failures <= 5) {
+      if ((vector.status != plain.status || !SameResult(format, plain, vector)) && ++failures <= 5) {
         ADD_FAILURE() << Describe(format, code, c) << ": " << LevelName(level) << " status " << vector.status
                       << ", plain " << plain.status << "; " << FirstDifference(plain.dst, vector.dst, plain.dstStep);
       }
@@ -327,11 +378,17 @@ struct RotateFormat {
   const char* name;
   RotateFunction rotate;
   int bytesPerPixel;
+  std::vector<SimdLevel> (*levels)();
 };
 
-const RotateFormat kRotateFormats[] = {{"Gray8", imagingkit::RotateCenterGray8, 1},
-                                       {"Rgb8", imagingkit::RotateCenterRgb8, 3},
-                                       {"Rgba8", imagingkit::RotateCenterRgba8, 4}};
+template <int Channels>
+std::vector<SimdLevel> FillLevels() {
+  return VectorLevels(imagingkit::rotate::kMixTileVariants<Channels>);
+}
+
+const RotateFormat kRotateFormats[] = {{"Gray8", imagingkit::RotateCenterGray8, 1, FillLevels<1>},
+                                       {"Rgb8", imagingkit::RotateCenterRgb8, 3, FillLevels<3>},
+                                       {"Rgba8", imagingkit::RotateCenterRgba8, 4, FillLevels<4>}};
 
 // 90 and 270 with whole shifts move whole pixels; with the centre off the
 // pixel grid they interpolate.
@@ -424,6 +481,7 @@ TEST_P(VectorRotate, WritesThePlainBytesAtEveryLevel) {
   const RotateFormat& format = *GetParam().format;
   const int code = imagingkit::InterpolationLinear | (GetParam().smooth ? imagingkit::RotateSmoothEdge : 0);
   const std::vector<RotateCase> cases = RotateCases();
+  const std::vector<SimdLevel> levels = format.levels();
   int failures = 0;
   int worked = 0;
   for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -435,7 +493,7 @@ TEST_P(VectorRotate, WritesThePlainBytesAtEveryLevel) {
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const RotateResult plain = RunRotate(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : levels) {
       imagingkit::SetMaximumSimdLevel(level);
       const RotateResult vector = RunRotate(format, code, c, src, seed + 1);
       if ((vector.status != plain.status || vector.dst != plain.dst) && ++failures <= 5) {

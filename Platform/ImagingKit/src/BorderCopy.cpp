@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "EntryCheck.h"
+
 namespace imagingkit {
 
 namespace {
@@ -18,22 +20,25 @@ struct CopyGeometry {
   int leftBorder;
 };
 
-Status CheckGeometry(const CopyGeometry& g) {
-  if (g.src == nullptr || g.dst == nullptr) return StatusNullPointerError;
-  if (g.srcStep <= 0 || g.dstStep <= 0) return StatusStepError;
-  if (g.srcSize.width <= 0 || g.srcSize.height <= 0 || g.dstSize.width <= 0 ||
-      g.dstSize.height <= 0) {
-    return StatusSizeError;
-  }
+// A border that is negative, or too wide for the destination to hold the
+// source beside it. Compared in 64 bits so a huge border cannot wrap.
+Status CheckBorders(const CopyGeometry& g) {
   if (g.topBorder < 0 || g.leftBorder < 0) return StatusBadArgumentError;
-  // Compared in 64 bits so a huge border cannot wrap past the test.
-  if (static_cast<long long>(g.dstSize.width) <
-          static_cast<long long>(g.srcSize.width) + g.leftBorder ||
-      static_cast<long long>(g.dstSize.height) <
-          static_cast<long long>(g.srcSize.height) + g.topBorder) {
+  if (static_cast<long long>(g.dstSize.width) < static_cast<long long>(g.srcSize.width) + g.leftBorder ||
+      static_cast<long long>(g.dstSize.height) < static_cast<long long>(g.srcSize.height) + g.topBorder) {
     return StatusSizeError;
   }
   return StatusOk;
+}
+
+Status CheckGeometry(const CopyGeometry& g, std::size_t pixelBytes, const void* value) {
+  const int bytes = static_cast<int>(pixelBytes);
+  return entry::Check({value},
+                       {{g.src, g.srcStep, g.srcSize, bytes}},
+                       {g.dst, g.dstStep, g.dstSize, bytes},
+                       {},
+                       {},
+                       CheckBorders(g));
 }
 
 std::uint8_t* DstRow(const CopyGeometry& g, int row) {
@@ -60,7 +65,7 @@ void FillPixels(std::uint8_t* out, const std::uint8_t* pixel, std::size_t pixelB
 
 template <std::size_t PixelBytes>
 Status CopyConstBorder(const CopyGeometry& g, const std::uint8_t* value) {
-  const Status status = CheckGeometry(g);
+  const Status status = CheckGeometry(g, PixelBytes, value);
   if (status != StatusOk) return status;
 
   const std::size_t left = static_cast<std::size_t>(g.leftBorder);
@@ -95,7 +100,7 @@ Status CopyConstBorder(const CopyGeometry& g, const std::uint8_t* value) {
 
 template <std::size_t PixelBytes>
 Status CopyReplicateBorder(const CopyGeometry& g) {
-  const Status status = CheckGeometry(g);
+  const Status status = CheckGeometry(g, PixelBytes, g.src);
   if (status != StatusOk) return status;
 
   const std::size_t left = static_cast<std::size_t>(g.leftBorder);
@@ -136,14 +141,12 @@ Status CopyConstBorderGray8(const std::uint8_t* src, int srcStep, Size srcSize, 
 Status CopyConstBorderRgb8(const std::uint8_t* src, int srcStep, Size srcSize, std::uint8_t* dst,
                            int dstStep, Size dstSize, int topBorder, int leftBorder,
                            const std::uint8_t value[3]) {
-  if (value == nullptr) return StatusNullPointerError;
   return CopyConstBorder<3>(DRELIX_GEOMETRY, value);
 }
 
 Status CopyConstBorderRgba8(const std::uint8_t* src, int srcStep, Size srcSize, std::uint8_t* dst,
                             int dstStep, Size dstSize, int topBorder, int leftBorder,
                             const std::uint8_t value[4]) {
-  if (value == nullptr) return StatusNullPointerError;
   return CopyConstBorder<4>(DRELIX_GEOMETRY, value);
 }
 
@@ -205,9 +208,10 @@ Status CopyReplicateBorderRgba32f(const std::uint8_t* src, int srcStep, Size src
 #undef DRELIX_GEOMETRY
 
 Status SetChannelRgba8(std::uint8_t value, std::uint8_t* channel, int step, Size size) {
-  if (channel == nullptr) return StatusNullPointerError;
-  if (size.width <= 0 || size.height <= 0) return StatusSizeError;
-  if (step <= 0) return StatusStepError;
+  // channel points into the first pixel; its rows are still whole pixels.
+  if (const Status status = entry::Check({}, {}, {channel, step, size, 4}); status != StatusOk) {
+    return status;
+  }
   for (int row = 0; row < size.height; ++row) {
     std::uint8_t* pixel = channel + static_cast<std::ptrdiff_t>(row) * step;
     for (int x = 0; x < size.width; ++x) pixel[static_cast<std::size_t>(x) * 4] = value;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "PlaneChecks.h"
+#include "EntryCheck.h"
 
 namespace imagingkit {
 
@@ -25,9 +25,7 @@ bool ByteIndicesFit(const int rgbBytes[3]) {
 
 Status RgbaToGray8(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep,
                    Size size, const int rgbBytes[3]) {
-  if (rgbBytes == nullptr) return StatusNullPointerError;
-  const planecheck::Plane source{src, srcStep, size, 4};
-  if (const Status status = planecheck::CheckPlanes({source}, {dst, dstStep, size, 1});
+  if (const Status status = entry::Check({rgbBytes}, {{src, srcStep, size, 4}}, {dst, dstStep, size, 1});
       status != StatusOk) {
     return status;
   }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "PlaneChecks.h"
+#include "EntryCheck.h"
 
 namespace imagingkit {
 
@@ -16,8 +16,8 @@ template <int SrcPixelBytes, int DstPixelBytes, int CopiedBytes>
 Status CopyLeadingBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep,
                         Size size) {
   static_assert(CopiedBytes <= SrcPixelBytes && CopiedBytes <= DstPixelBytes);
-  const planecheck::Plane source{src, srcStep, size, SrcPixelBytes};
-  if (const Status status = planecheck::CheckPlanes({source}, {dst, dstStep, size, DstPixelBytes});
+  if (const Status status =
+          entry::Check({}, {{src, srcStep, size, SrcPixelBytes}}, {dst, dstStep, size, DstPixelBytes});
       status != StatusOk) {
     return status;
   }
@@ -61,10 +61,11 @@ Status CopyRgb8ToRgba(const std::uint8_t* src, int srcStep, std::uint8_t* dst, i
 Status CopyPlanarToRgb8(const std::uint8_t* const planes[3], int srcStep, std::uint8_t* dst,
                         int dstStep, Size size) {
   if (planes == nullptr) return StatusNullPointerError;
-  const planecheck::Plane red{planes[0], srcStep, size, 1};
-  const planecheck::Plane green{planes[1], srcStep, size, 1};
-  const planecheck::Plane blue{planes[2], srcStep, size, 1};
-  if (const Status status = planecheck::CheckPlanes({red, green, blue}, {dst, dstStep, size, 3});
+  if (const Status status = entry::Check({},
+                                          {{planes[0], srcStep, size, 1},
+                                           {planes[1], srcStep, size, 1},
+                                           {planes[2], srcStep, size, 1}},
+                                          {dst, dstStep, size, 3});
       status != StatusOk) {
     return status;
   }

@@ -10,12 +10,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "EntryCheck.h"
 #include "ResizeCoefficients.h"
 #include "ResizeConvolve.h"
 #include "ResizeFilters.h"
 #include "ResizeNearest.h"
 #include "ResizeSamples.h"
-#include "SourceArea.h"
 
 namespace imagingkit {
 
@@ -36,12 +36,6 @@ struct ResizeCall {
   double yFactor;
   int interpolation;
 };
-
-// Bytes from a buffer's first pixel to one past its last.
-std::uint64_t Extent(int step, Size size, int bytesPerPixel) {
-  return static_cast<std::uint64_t>(size.height - 1) * static_cast<std::uint64_t>(step) +
-         static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(bytesPerPixel);
-}
 
 bool FactorUsable(double factor) { return factor > 0.0 && std::isfinite(factor); }
 
@@ -67,34 +61,22 @@ int FallBackForSmallSource(int interpolation, Size srcSize) {
 }
 
 Status CheckCall(const ResizeCall& call, int bytesPerPixel) {
-  if (call.src == nullptr || call.dst == nullptr) return StatusNullPointerError;
-  const Size& size = call.srcSize;
-  if (const Status area = sourcearea::CheckSourceArea(size, call.srcRect); area != StatusOk) {
-    return area;
-  }
-  if (call.dstRoiSize.width <= 0 || call.dstRoiSize.height <= 0) return StatusSizeError;
-  if (!FactorUsable(call.xFactor) || !FactorUsable(call.yFactor)) return StatusBadArgumentError;
-  if (!sourcearea::StepHolds(call.srcStep, size.width, bytesPerPixel) ||
-      !sourcearea::StepHolds(call.dstStep, call.dstRoiSize.width, bytesPerPixel)) {
-    return StatusStepError;
-  }
-  // Rows already written would be read again as source.
-  const auto srcBegin = reinterpret_cast<std::uintptr_t>(call.src);
-  const auto dstBegin = reinterpret_cast<std::uintptr_t>(call.dst);
-  if (srcBegin < dstBegin + Extent(call.dstStep, call.dstRoiSize, bytesPerPixel) &&
-      dstBegin < srcBegin + Extent(call.srcStep, size, bytesPerPixel)) {
-    return StatusBadArgumentError;
-  }
-  return StatusOk;
+  const bool factorsUsable = FactorUsable(call.xFactor) && FactorUsable(call.yFactor);
+  return entry::Check({},
+                       {{call.src, call.srcStep, call.srcSize, bytesPerPixel}},
+                       {call.dst, call.dstStep, call.dstRoiSize, bytesPerPixel},
+                       {call.srcRect, true},
+                       {},
+                       factorsUsable ? StatusOk : StatusBadArgumentError);
 }
 
 Status Resample(const ResizeCall& call, PixelFormat format) {
   const int bytesPerPixel = format.bytesPerPixel();
   if (const Status refused = CheckCall(call, bytesPerPixel); refused != StatusOk) return refused;
 
-  // The part of the rectangle that lies on the source.
-  const int columns = std::min(call.srcRect.width, call.srcSize.width - call.srcRect.x);
-  const int rows = std::min(call.srcRect.height, call.srcSize.height - call.srcRect.y);
+  const Rect area = entry::PartOnPlane(call.srcRect, call.srcSize);
+  const int columns = area.width;
+  const int rows = area.height;
   const std::uint8_t* origin = call.src +
                                static_cast<std::ptrdiff_t>(call.srcRect.y) * call.srcStep +
                                static_cast<std::ptrdiff_t>(call.srcRect.x) * bytesPerPixel;

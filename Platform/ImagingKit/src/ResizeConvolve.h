@@ -11,9 +11,10 @@
 namespace imagingkit::resize {
 
 // Each source row is filtered along its length once, then the filtered rows
-// are mixed down the columns. Working memory: the filtered rows that one
-// destination row reads, plus one accumulator row; throws std::bad_alloc
-// when that cannot be had.
+// are mixed down the columns, by the loops of the best level allowed.
+// Working memory: the filtered rows that one destination row reads, plus for
+// the vector levels one widened source row and the row filter's plan; throws
+// std::bad_alloc when that cannot be had.
 void ConvolveSeparable(PixelFormat format, const std::uint8_t* src, int srcStep,
                        std::uint8_t* dst, int dstStep, const AxisCoefficients& columns,
                        const AxisCoefficients& rows);

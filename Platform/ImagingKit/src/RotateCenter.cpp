@@ -2,15 +2,14 @@
 // choice between whole-pixel moves and interpolation, and the edge smoothing.
 #include "ImagingKit/Rotate.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 
+#include "EntryCheck.h"
 #include "RotateGeometry.h"
 #include "RotateKernels.h"
-#include "SourceArea.h"
 
 namespace imagingkit {
 
@@ -34,31 +33,15 @@ struct RotateCall {
 };
 
 Status CheckCall(const RotateCall& call, int channels) {
-  if (call.src == nullptr || call.dst == nullptr) return StatusNullPointerError;
-  const Size& size = call.srcSize;
-  if (const Status area = sourcearea::CheckSourceArea(size, call.srcRect); area != StatusOk) {
-    return area;
-  }
-  const Rect& out = call.dstRect;
-  if (out.width <= 0 || out.height <= 0 || out.x < 0 || out.y < 0) return StatusSizeError;
-  // The destination rows reach to the right edge of dstRect.
-  const std::int64_t dstRowPixels = static_cast<std::int64_t>(out.x) + out.width;
-  if (!sourcearea::StepHolds(call.srcStep, size.width, channels) || call.dstStep <= 0 ||
-      dstRowPixels * channels > call.dstStep) {
-    return StatusStepError;
-  }
-  // Pixels already written would be read again as source.
-  const auto srcBegin = reinterpret_cast<std::uintptr_t>(call.src);
-  const auto dstBegin = reinterpret_cast<std::uintptr_t>(call.dst);
-  const std::uint64_t srcExtent =
-      static_cast<std::uint64_t>(size.height - 1) * static_cast<std::uint64_t>(call.srcStep) +
-      static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(channels);
-  const std::uint64_t dstExtent =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(out.y) + out.height - 1) *
-          static_cast<std::uint64_t>(call.dstStep) +
-      static_cast<std::uint64_t>(dstRowPixels) * static_cast<std::uint64_t>(channels);
-  if (srcBegin < dstBegin + dstExtent && dstBegin < srcBegin + srcExtent) {
-    return StatusBadArgumentError;
+  // The destination is walked from its first pixel to the far corner of
+  // dstRect.
+  if (const Status status = entry::Check({},
+                                          {{call.src, call.srcStep, call.srcSize, channels}},
+                                          {call.dst, call.dstStep, Size{0, 0}, channels},
+                                          {call.srcRect, true},
+                                          {call.dstRect, true});
+      status != StatusOk) {
+    return status;
   }
   if (!std::isfinite(call.angle) || !std::isfinite(call.xCenter) || !std::isfinite(call.yCenter)) {
     return StatusBadArgumentError;
@@ -74,10 +57,7 @@ Status Rotate(const RotateCall& call, int channels) {
   // A centre near the double range can push a shift past it.
   if (!std::isfinite(turn.shiftX) || !std::isfinite(turn.shiftY)) return StatusBadArgumentError;
 
-  // The part of the rectangle that lies on the source.
-  const Rect area{call.srcRect.x, call.srcRect.y,
-                  std::min(call.srcRect.width, call.srcSize.width - call.srcRect.x),
-                  std::min(call.srcRect.height, call.srcSize.height - call.srcRect.y)};
+  const Rect area = entry::PartOnPlane(call.srcRect, call.srcSize);
   const bool wholePixels = turn.MovesWholePixels();
   // Interpolation reads 2 x 2 neighbours.
   if (!wholePixels && (area.width < 2 || area.height < 2)) return StatusSizeError;

@@ -2,19 +2,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 namespace imagingkit {
 
 namespace {
 
+// The only place that asks the processor: each level is exactly the features
+// listed here, so no loop can meet a processor that has its level but lacks
+// one of its instructions.
+bool HasAll(std::initializer_list<bool> features) {
+  return std::all_of(features.begin(), features.end(), [](bool has) { return has; });
+}
+
 SimdLevel DetectWidest() {
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx2")) {
-    return SimdLevel::Avx512;
-  }
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::Avx2;
-  if (__builtin_cpu_supports("ssse3")) return SimdLevel::Ssse3;
+  __builtin_cpu_init();
+  const bool ssse3 = __builtin_cpu_supports("ssse3");
+  const bool avx2 = HasAll({ssse3, __builtin_cpu_supports("sse4.1") != 0, __builtin_cpu_supports("sse4.2") != 0,
+                            __builtin_cpu_supports("avx") != 0, __builtin_cpu_supports("avx2") != 0,
+                            __builtin_cpu_supports("fma") != 0});
+  const bool avx512 = HasAll({avx2, __builtin_cpu_supports("avx512f") != 0, __builtin_cpu_supports("avx512bw") != 0,
+                              __builtin_cpu_supports("avx512dq") != 0, __builtin_cpu_supports("avx512vl") != 0});
+  if (avx512) return SimdLevel::Avx512;
+  if (avx2) return SimdLevel::Avx2;
+  if (ssse3) return SimdLevel::Ssse3;
   return SimdLevel::Plain;
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "PlaneChecks.h"
+#include "EntryCheck.h"
 
 namespace imagingkit {
 
@@ -37,9 +37,10 @@ void TransposeTiled(const std::uint8_t* src, std::ptrdiff_t srcStep, std::uint8_
 template <int PixelBytes>
 Status Transpose(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep,
                  Size srcSize) {
-  const planecheck::Plane source{src, srcStep, srcSize, PixelBytes};
-  const planecheck::Plane target{dst, dstStep, Size{srcSize.height, srcSize.width}, PixelBytes};
-  if (const Status status = planecheck::CheckPlanes({source}, target); status != StatusOk) {
+  if (const Status status = entry::Check({},
+                                          {{src, srcStep, srcSize, PixelBytes}},
+                                          {dst, dstStep, Size{srcSize.height, srcSize.width}, PixelBytes});
+      status != StatusOk) {
     return status;
   }
   TransposeTiled<PixelBytes>(src, srcStep, dst, dstStep, srcSize.width, srcSize.height);

@@ -4,10 +4,11 @@
 // Placement: the first topBorder destination rows and every row after
 // topBorder + srcSize.height are border; in the rows between, leftBorder
 // border pixels, then the matching source row, then border up to the
-// destination width. Calls with a null address, a step or size component that
-// is not positive, a negative border, or a destination narrower than
-// srcSize.width + leftBorder or lower than srcSize.height + topBorder write
-// nothing and return an error.
+// destination width. Calls with a null address, a size component that is not
+// positive, a negative border, a destination narrower than srcSize.width +
+// leftBorder or lower than srcSize.height + topBorder, a step that is not
+// positive or shorter than a row, or source and destination sharing bytes
+// write nothing and return an error, in that order.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,8 @@ Status CopyReplicateBorderRgba32f(const std::uint8_t* src, int srcStep, Size src
 
 // Sets one byte of each of size.width x size.height 4-byte pixels; channel
 // points at that byte of the first pixel. Nothing is written for a null
-// address or a size component that is not positive.
+// address, a size component that is not positive, or a step that is not
+// positive or shorter than a row of pixels.
 Status SetChannelRgba8(std::uint8_t value, std::uint8_t* channel, int step, Size size);
 
 }  // namespace imagingkit

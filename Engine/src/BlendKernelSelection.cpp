@@ -1,5 +1,5 @@
 #include "BlendKernels.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace drelix {
 
@@ -23,6 +23,6 @@ const std::array<BlendKernelVariant, 3> kBlendKernelVariants{{
     {imagingkit::SimdLevel::Avx512, "avx512", &kAvx512BlendKernels},
 }};
 
-const BlendKernelSet& SelectedBlendKernels() { return *WidestAllowedVariant(kBlendKernelVariants).kernels; }
+const BlendKernelSet& SelectedBlendKernels() { return *imagingkit::BestAllowedEntry(kBlendKernelVariants).kernels; }
 
 }  // namespace drelix

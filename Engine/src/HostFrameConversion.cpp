@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "HostRowConversions.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace drelix {
 
@@ -47,8 +47,8 @@ const std::array<RowConversionVariant, 2> kRgbRowToArgbVariants{{
 }};
 
 HostRowConverter::HostRowConverter()
-    : toRgb_(WidestAllowedVariant(kArgbRowToRgbVariants).function),
-      toHost_(WidestAllowedVariant(kRgbRowToArgbVariants).function) {}
+    : toRgb_(imagingkit::BestAllowedEntry(kArgbRowToRgbVariants).function),
+      toHost_(imagingkit::BestAllowedEntry(kRgbRowToArgbVariants).function) {}
 
 void HostRowConverter::ToRgb(HostFrameView frame, int row, int width, TIppiImage& image) const {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
@@ -76,7 +76,7 @@ void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image) {
 
 void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image) {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
-  const RowConversion convert = WidestAllowedVariant(kArgbRowToRgbStreamingVariants).function;
+  const RowConversion convert = imagingkit::BestAllowedEntry(kArgbRowToRgbStreamingVariants).function;
   for (int r = 0; r < height; ++r) convert(base + HostRowOffset(r, frame.rowBytes), image.Row(r), width);
   _mm_sfence();
 }

@@ -10,7 +10,7 @@
 
 #include "BlendKernels.h"
 #include "NumericConversions.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace drelix {
 namespace {
@@ -26,7 +26,7 @@ std::vector<NamedKernel> KernelsFor(const BlendTerms& terms) {
   const bool single = terms.coefficients.singleProducts;
   std::vector<NamedKernel> kernels;
   for (const BlendKernelVariant& variant : kBlendKernelVariants) {
-    if (!SimdLevelAtMost(variant.level, widest)) continue;
+    if (!imagingkit::SimdLevelAtMost(variant.level, widest)) continue;
     const BlendKernelSet& set = *variant.kernels;
     const struct {
       const char* form;

@@ -8,7 +8,7 @@
 #include "BlendZoomed.h"
 #include "ImagingKit/SimdLevel.h"
 #include "ReferenceCompositor.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace drelix::testing {
 namespace {
@@ -87,7 +87,7 @@ class BlendKernelUnderCap : public ::testing::Test {
 
 TEST_F(BlendKernelUnderCap, EachLevelTakesItsKernelsAndMatchesTheLiteralBlend) {
   for (const BlendKernelVariant& variant : kBlendKernelVariants) {
-    if (!SimdLevelAtMost(variant.level, widest_)) continue;
+    if (!imagingkit::SimdLevelAtMost(variant.level, widest_)) continue;
     imagingkit::SetMaximumSimdLevel(variant.level);
     EXPECT_EQ(&SelectedBlendKernels(), variant.kernels) << variant.name;
     SCOPED_TRACE(variant.name);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HostRowConversions.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace drelix {
 namespace {
@@ -18,7 +18,7 @@ template <std::size_t N>
 std::vector<RowConversionVariant> Runnable(const std::array<RowConversionVariant, N>& table) {
   std::vector<RowConversionVariant> runnable;
   for (const RowConversionVariant& variant : table) {
-    if (SimdLevelAtMost(variant.level, imagingkit::MaximumSimdLevel())) runnable.push_back(variant);
+    if (imagingkit::SimdLevelAtMost(variant.level, imagingkit::MaximumSimdLevel())) runnable.push_back(variant);
   }
   return runnable;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ImagingKit/Types.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace imagingkit::channelswap {
 

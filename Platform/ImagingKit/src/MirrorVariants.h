@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace imagingkit::mirror {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace imagingkit::resize {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "RotateKernels.h"
-#include "SimdVariants.h"
+#include "ImagingKit/SimdVariants.h"
 
 namespace imagingkit::rotate {
 

@@ -152,7 +152,7 @@ TEST_P(Interrupted, LeavesOnlyWholeFramesAndSaysHowMany) {
   hostapp_test::RunningProgram render(
       HOSTAPP_DRELIX_RENDER, {"-i", "in", "-o", "out", "-q", "--plugin", HOSTAPP_FAKE_WAITS},
       work_.path(), setup);
-  ASSERT_TRUE(hostapp_test::waitForFile(work_ / "out" / "0001.png", 120));
+  ASSERT_TRUE(hostapp_test::waitForFile(work_ / "fake-plugin-waiting", 120));
   ASSERT_EQ(kill(render.pid(), GetParam().signal), 0);
   render.closeStdin();
   const ProgramResult r = render.wait();

@@ -13,6 +13,7 @@
 //   8 waits, before rendering frame 2, until its standard input closes: a
 //     test sends a signal while the render is known to be in progress
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -70,6 +71,9 @@ PF_Err render(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef
       break;
     case 8:
       if (in->current_time / in->time_step == 2) {
+        // Says that frame 2 has begun, so a test's signal lands inside it.
+        const int marker = open("fake-plugin-waiting", O_CREAT | O_WRONLY, 0644);
+        if (marker >= 0) close(marker);
         char byte = 0;
         while (read(STDIN_FILENO, &byte, 1) > 0) {
         }

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 
 namespace drelix::bench {
 
 struct BenchLayer {
   std::vector<testing::HostFrame> frames;
-  testing::FakeHost host;
+  testing::FakeFrameHost host;
   int current = 0;
 
   BenchLayer(int width, int height, int distinctFrames);

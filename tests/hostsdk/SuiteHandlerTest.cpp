@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "FakeHost.h"
+#include "FakeEffectHost.h"
 #include "HostSdk/SuiteHandler.h"
 
 namespace {
 
-using fakehost::FakeHost;
+using fakehost::FakeEffectHost;
 
 TEST(SuiteHandler, AcquiresOnFirstUseAndReleasesOnce) {
-  FakeHost host;
+  FakeEffectHost host;
   {
     AEGP_SuiteHandler suites(&host.basic);
     EXPECT_TRUE(host.log.empty()) << "nothing is acquired before it is used";
@@ -25,7 +25,7 @@ TEST(SuiteHandler, AcquiresOnFirstUseAndReleasesOnce) {
 }
 
 TEST(SuiteHandler, EachAccessorHandsOutItsOwnSuite) {
-  FakeHost host;
+  FakeEffectHost host;
   AEGP_SuiteHandler suites(&host.basic);
   EXPECT_EQ(suites.UtilitySuite11(), &host.utilitySuite);
   EXPECT_EQ(suites.PixelFormatSuite1(), &host.pixelFormatSuite);
@@ -43,7 +43,7 @@ TEST(SuiteHandler, NullBasicSuiteRaises516) {
 }
 
 TEST(SuiteHandler, MissingSuiteRaises516AndReleasesWhatWasAcquired) {
-  FakeHost host;
+  FakeEffectHost host;
   host.missingSuites.insert(kPFWorldTransformSuite);
   try {
     AEGP_SuiteHandler suites(&host.basic);
@@ -58,7 +58,7 @@ TEST(SuiteHandler, MissingSuiteRaises516AndReleasesWhatWasAcquired) {
 }
 
 TEST(SuiteHandler, HostThatGivesNullRaises516AndIsBalanced) {
-  FakeHost host;
+  FakeEffectHost host;
   host.acquireGivesNull = true;
   AEGP_SuiteHandler suites(&host.basic);
   EXPECT_THROW(suites.UtilitySuite11(), AEGP_SuiteException);
@@ -66,7 +66,7 @@ TEST(SuiteHandler, HostThatGivesNullRaises516AndIsBalanced) {
 }
 
 TEST(SuiteHandler, ForeignExceptionStillReleases) {
-  FakeHost host;
+  FakeEffectHost host;
   EXPECT_THROW(
       {
         AEGP_SuiteHandler suites(&host.basic);

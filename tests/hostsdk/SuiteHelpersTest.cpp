@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "FakeHost.h"
+#include "FakeEffectHost.h"
 #include "HostSdk/SuiteHelpers.h"
 
 namespace {
 
-using fakehost::FakeHost;
+using fakehost::FakeEffectHost;
 
 class SuiteHelpers : public ::testing::Test {
  protected:
@@ -15,7 +15,7 @@ class SuiteHelpers : public ::testing::Test {
     host.out_data.out_flags = 0x1;  // an earlier flag must survive the OR
     std::strcpy(host.out_data.return_msg, "earlier message");
   }
-  FakeHost host;
+  FakeEffectHost host;
 };
 
 TEST_F(SuiteHelpers, AcquireAndReleaseLeaveOutDataAlone) {
@@ -34,7 +34,7 @@ TEST_F(SuiteHelpers, AcquireAndReleaseLeaveOutDataAlone) {
 
 struct AcquireFailure {
   const char* name;
-  void (*breakHost)(FakeHost&);
+  void (*breakHost)(FakeEffectHost&);
 };
 
 void PrintTo(const AcquireFailure& c, std::ostream* os) { *os << c.name; }
@@ -56,9 +56,9 @@ TEST_P(AcquireFailures, Report516WithFlagAndDefaultMessage) {
 INSTANTIATE_TEST_SUITE_P(
     HostSdk, AcquireFailures,
     ::testing::Values(
-        AcquireFailure{"NoBasicSuite", [](FakeHost& h) { h.RemoveBasicSuite(); }},
-        AcquireFailure{"SuiteMissing", [](FakeHost& h) { h.missingSuites.insert(kPFPixelFormatSuite); }},
-        AcquireFailure{"HostGivesNull", [](FakeHost& h) { h.acquireGivesNull = true; }}),
+        AcquireFailure{"NoBasicSuite", [](FakeEffectHost& h) { h.RemoveBasicSuite(); }},
+        AcquireFailure{"SuiteMissing", [](FakeEffectHost& h) { h.missingSuites.insert(kPFPixelFormatSuite); }},
+        AcquireFailure{"HostGivesNull", [](FakeEffectHost& h) { h.acquireGivesNull = true; }}),
     [](const ::testing::TestParamInfo<AcquireFailure>& info) { return info.param.name; });
 
 TEST_F(SuiteHelpers, CallerMessageReplacesTheDefault) {
@@ -80,7 +80,7 @@ TEST_F(SuiteHelpers, OverlongMessageIsCutToFit) {
 
 TEST_F(SuiteHelpers, ReleaseFailureReports516WithReleaseMessage) {
   for (bool withoutBasicSuite : {false, true}) {
-    FakeHost fresh;
+    FakeEffectHost fresh;
     fresh.releaseFails = true;
     if (withoutBasicSuite) fresh.RemoveBasicSuite();
     EXPECT_EQ(AEFX_ReleaseSuite(&fresh.in_data, &fresh.out_data, kAEGPUtilitySuite,

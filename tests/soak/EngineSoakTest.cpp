@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EngineState.h"
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 #include "TamsorDrelixLiteLib.h"
 
 #ifdef DRELIX_SANITIZED
@@ -22,7 +22,7 @@
 
 namespace {
 
-using drelix::testing::FakeHost;
+using drelix::testing::FakeFrameHost;
 using drelix::testing::FrameParams;
 using drelix::testing::HostFrame;
 
@@ -85,7 +85,7 @@ class EngineSoak : public ::testing::Test {
     return drelix::testing::ProcessWith(host, input, output, frame, kClipFrames);
   }
 
-  FakeHost host;
+  FakeFrameHost host;
   std::vector<HostFrame> layer;
   HostFrame input{kWidth, kHeight, 8};
   HostFrame output{kWidth, kHeight, 4};

@@ -93,7 +93,7 @@ void ReferenceEngine::SetParameters(int width, int height, float intensity, floa
   frameWidth = width;
 }
 
-int ReferenceEngine::ProcessFrame(const HostFrame& in, HostFrame& out, FakeHost& host, int current,
+int ReferenceEngine::ProcessFrame(const HostFrame& in, HostFrame& out, FakeFrameHost& host, int current,
                                   int count) {
   if (in.width != frameWidth || in.height != frameHeight) return -1;
   const RefImage inputImage =
@@ -105,8 +105,8 @@ int ReferenceEngine::ProcessFrame(const HostFrame& in, HostFrame& out, FakeHost&
   int width = 0, height = 0, rowBytes = 0;
   void* pixels = nullptr;
   void* handle = nullptr;
-  if (FakeHost::GetSourceFrame(&host, 0, &width, &height, &rowBytes, &pixels, &handle) != -1) {
-    FakeHost::ReleaseSourceFrame(&host, handle);
+  if (FakeFrameHost::GetSourceFrame(&host, 0, &width, &height, &rowBytes, &pixels, &handle) != -1) {
+    FakeFrameHost::ReleaseSourceFrame(&host, handle);
   }
 
   frameStore[0] = inputImage;
@@ -122,7 +122,7 @@ int ReferenceEngine::ProcessFrame(const HostFrame& in, HostFrame& out, FakeHost&
       width = frameWidth;
       height = frameHeight;
       pixels = nullptr;
-      if (FakeHost::GetSourceFrame(&host, offset, &width, &height, &rowBytes, &pixels, &handle) ==
+      if (FakeFrameHost::GetSourceFrame(&host, offset, &width, &height, &rowBytes, &pixels, &handle) ==
           -1) {
         continue;
       }
@@ -130,11 +130,11 @@ int ReferenceEngine::ProcessFrame(const HostFrame& in, HostFrame& out, FakeHost&
         frameStore[k] = FromHost(pixels, rowBytes, frameWidth, frameHeight,
                                  std::clamp(width, 0, frameWidth), std::clamp(height, 0, frameHeight));
       }
-      FakeHost::ReleaseSourceFrame(&host, handle);
+      FakeFrameHost::ReleaseSourceFrame(&host, handle);
     }
     for (int k = trailCount; k >= 0; --k) {
       float i = 0, z = 0, cx = 0, cy = 0;
-      FakeHost::GetFrameParameters(&host, -k, &i, &z, &cx, &cy);
+      FakeFrameHost::GetFrameParameters(&host, -k, &i, &z, &cx, &cy);
       Derive(i, z, cx, cy);
       ReferenceBlendZoomed(frameStore[k], accumulator, frameWidth, frameHeight, trailWeight,
                            zoomFactor, zoomCenterX, zoomCenterY, false, true);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 
 namespace drelix::testing {
 
@@ -47,7 +47,7 @@ struct ReferenceEngine {
   void InitPlugin();
   void SetParameters(int width, int height, float intensity, float zoomIntensity,
                      float centerXFixed, float centerYFixed);
-  int ProcessFrame(const HostFrame& in, HostFrame& out, FakeHost& host, int current, int count);
+  int ProcessFrame(const HostFrame& in, HostFrame& out, FakeFrameHost& host, int current, int count);
 
  private:
   void Derive(float intensity, float zoomIntensity, float centerXFixed, float centerYFixed);

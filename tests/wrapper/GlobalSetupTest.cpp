@@ -29,7 +29,7 @@ Log Concat(std::initializer_list<Log> parts) {
 struct SetupCase {
   const char* name;
   A_u_long applId;
-  void (*breakHost)(fakehost::FakeHost&);
+  void (*breakHost)(fakehost::FakeEffectHost&);
   Log expectedLog;
   AEGP_PluginID expectedId;
   const char* expectedMessage;  // null: no error reported
@@ -76,18 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"Premiere", PF_APPL_ID_PREMIERE, nullptr, Concat({kRegistration, kPremiereFormats}),
                   42, nullptr},
         SetupCase{"AfterEffectsWithoutUtilitySuite", PF_APPL_ID_AFTER_EFFECTS,
-                  [](fakehost::FakeHost& h) { h.missingSuites.insert(kAEGPUtilitySuite); },
+                  [](fakehost::FakeEffectHost& h) { h.missingSuites.insert(kAEGPUtilitySuite); },
                   Log{"refuse AEGP Utility Suite 11"}, 0, kAcquireFailed},
         SetupCase{"PremiereWithoutUtilitySuite", PF_APPL_ID_PREMIERE,
-                  [](fakehost::FakeHost& h) { h.missingSuites.insert(kAEGPUtilitySuite); },
+                  [](fakehost::FakeEffectHost& h) { h.missingSuites.insert(kAEGPUtilitySuite); },
                   Concat({{"refuse AEGP Utility Suite 11"}, kPremiereFormats}), 0, kAcquireFailed},
         SetupCase{"PremiereWithoutPixelFormatSuite", PF_APPL_ID_PREMIERE,
-                  [](fakehost::FakeHost& h) { h.missingSuites.insert(kPFPixelFormatSuite); },
+                  [](fakehost::FakeEffectHost& h) { h.missingSuites.insert(kPFPixelFormatSuite); },
                   Concat({kRegistration, {"refuse PF Pixel Format Suite 1"}}), 42, kAcquireFailed},
         SetupCase{"PremiereWithoutBasicSuite", PF_APPL_ID_PREMIERE,
-                  [](fakehost::FakeHost& h) { h.RemoveBasicSuite(); }, Log{}, 0, kAcquireFailed},
+                  [](fakehost::FakeEffectHost& h) { h.RemoveBasicSuite(); }, Log{}, 0, kAcquireFailed},
         SetupCase{"ReleaseRefused", PF_APPL_ID_AFTER_EFFECTS,
-                  [](fakehost::FakeHost& h) { h.releaseFails = true; },
+                  [](fakehost::FakeEffectHost& h) { h.releaseFails = true; },
                   Log{"acquire AEGP Utility Suite 11", "register TamsorDrelixLite refcon null",
                       "refuse release AEGP Utility Suite 11"},
                   42, "Not able to release AEFX Suite."}),

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "FakeHost.h"
+#include "FakeEffectHost.h"
 #include "TamsorDrelixLite/Plugin.h"
 
 namespace {
@@ -22,7 +22,7 @@ class LoadedPlugin : public ::testing::Test {
 
   static void* library;
   static PF_EntryPointFunc entry;
-  fakehost::FakeHost host;
+  fakehost::FakeEffectHost host;
 };
 
 void* LoadedPlugin::library = nullptr;

@@ -72,7 +72,7 @@ TEST_F(PluginTest, HelpersRaise516WithoutSuites) {
   EXPECT_THROW(FreeLockedHandle(&host.in_data, nullptr), AEGP_SuiteException)
       << "the handler is built before the handle is looked at";
 
-  fakehost::FakeHost withoutMemorySuite;
+  fakehost::FakeEffectHost withoutMemorySuite;
   withoutMemorySuite.missingSuites.insert(kAEGPMemorySuite);
   try {
     AllocateLockedHandle(8, &withoutMemorySuite.in_data, &handle);

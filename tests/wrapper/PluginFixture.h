@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeEngine.h"
-#include "FakeHost.h"
+#include "FakeEffectHost.h"
 #include "TamsorDrelixLite/Plugin.h"
 
 class PluginTest : public ::testing::Test {
@@ -20,7 +20,7 @@ class PluginTest : public ::testing::Test {
   }
   void TearDown() override { fakeengine::Reset(); }
 
-  fakehost::FakeHost host;
+  fakehost::FakeEffectHost host;
 };
 
 #endif

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "EngineFixture.h"
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 #include "ReferenceCompositor.h"
 
 namespace drelix::testing {
@@ -49,7 +49,7 @@ struct Scenario {
     return p;
   }
 
-  void Wire(FakeHost& host) {
+  void Wire(FakeFrameHost& host) {
     host.sourceFrame = [this](int offset) -> const HostFrame* {
       const long frame = static_cast<long>(current) + offset;
       if (frame < 0 || frame >= static_cast<long>(sourceFrames.size())) return nullptr;
@@ -81,7 +81,7 @@ TEST_P(ReferenceComparison, EveryOutputByteAndCallbackMatchesTheLiteralModel) {
   int height = scenario.Uniform(1, 18);
   scenario.MakeLayer(width, height);
 
-  FakeHost engineHost, referenceHost;
+  FakeFrameHost engineHost, referenceHost;
   scenario.Wire(engineHost);
   scenario.Wire(referenceHost);
   const std::vector<int> failing = {-scenario.Uniform(1, 4)};

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "EngineFixture.h"
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 #include "TamsorDrelixLiteLib.h"
 
 namespace drelix::testing {
@@ -48,7 +48,7 @@ class ProcessFrame : public FreshEngine {
   }
 
   HostFrame source;
-  FakeHost host;
+  FakeFrameHost host;
 };
 
 TEST_F(ProcessFrame, TrailLengthsUsedByTheseTests) {
@@ -176,8 +176,8 @@ TEST_F(ProcessFrame, RowsAreAddressedThroughSignedStrides) {
                                         : static_cast<const void*>(odd.data());
     const int stride = variant == 0 ? topDown.rowBytes : variant == 1 ? -bottomUp.rowBytes : oddStride;
     ASSERT_EQ(Filter_ProcessFrame(pixels, out.bytes.data(), stride, out.rowBytes, kWidth, kHeight,
-                                  FakeHost::GetSourceFrame, FakeHost::ReleaseSourceFrame,
-                                  FakeHost::GetFrameParameters, &host, 3, 100),
+                                  FakeFrameHost::GetSourceFrame, FakeFrameHost::ReleaseSourceFrame,
+                                  FakeFrameHost::GetFrameParameters, &host, 3, 100),
               0);
     outputs.push_back(out.bytes);
   }
@@ -191,8 +191,8 @@ TEST_F(ProcessFrame, RowsAreAddressedThroughSignedStrides) {
   host.params = [](int) { return FrameParams{0.0f, 0.0f, 0.0f, 0.0f}; };
   HostFrame flipped(kWidth, kHeight, 4);
   ASSERT_EQ(Filter_ProcessFrame(topDown.bytes.data(), flipped.Pixel(0, kHeight - 1), topDown.rowBytes,
-                                -flipped.rowBytes, kWidth, kHeight, FakeHost::GetSourceFrame,
-                                FakeHost::ReleaseSourceFrame, FakeHost::GetFrameParameters, &host, 3, 100),
+                                -flipped.rowBytes, kWidth, kHeight, FakeFrameHost::GetSourceFrame,
+                                FakeFrameHost::ReleaseSourceFrame, FakeFrameHost::GetFrameParameters, &host, 3, 100),
             0);
   EXPECT_EQ(std::memcmp(flipped.Pixel(0, kHeight - 1) + 1, topDown.Pixel(0, 0) + 1, 3), 0);
 }
@@ -222,11 +222,11 @@ TEST_F(ProcessFrame, RefusalsChangeNothing) {
   EXPECT_EQ(ProcessWith(host, in, out, 4, 50), -1);
   HostFrame rightSize(kWidth, kHeight);
   EXPECT_EQ(Filter_ProcessFrame(nullptr, rightSize.bytes.data(), 20, 20, kWidth, kHeight,
-                                FakeHost::GetSourceFrame, FakeHost::ReleaseSourceFrame,
-                                FakeHost::GetFrameParameters, &host, 4, 50),
+                                FakeFrameHost::GetSourceFrame, FakeFrameHost::ReleaseSourceFrame,
+                                FakeFrameHost::GetFrameParameters, &host, 4, 50),
             -1);
   EXPECT_EQ(Filter_ProcessFrame(rightSize.bytes.data(), rightSize.bytes.data(), 20, 20, kWidth, kHeight,
-                                FakeHost::GetSourceFrame, nullptr, FakeHost::GetFrameParameters, &host, 4, 50),
+                                FakeFrameHost::GetSourceFrame, nullptr, FakeFrameHost::GetFrameParameters, &host, 4, 50),
             -1);
   EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(out.bytes, untouched);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 #include "TamsorDrelixLiteLib.h"
 
 namespace drelix::testing {
@@ -73,7 +73,7 @@ class Reentry : public FreshEngine, public ::testing::WithParamInterface<Reentry
   }
 
   HostFrame source;
-  FakeHost host;
+  FakeFrameHost host;
 };
 
 TEST_P(Reentry, NestedCallIsRefusedAndChangesNothing) {

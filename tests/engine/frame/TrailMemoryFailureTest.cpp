@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "EngineFixture.h"
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 #include "TamsorDrelixLiteLib.h"
 
 namespace drelix::testing {
@@ -33,7 +33,7 @@ void SetAddressSpaceSoftLimit(rlim_t limit) {
 int RunOutOfMemoryDuringFetches() {
   constexpr int kSide = 500;  // about 0.8 MB per engine frame
   if (Filter_InitPlugin(0) != 0) return 1;
-  FakeHost host;
+  FakeFrameHost host;
   HostFrame source(kSide, kSide);
   source.FillRandom(5);
   host.sourceFrame = [&](int) { return &source; };

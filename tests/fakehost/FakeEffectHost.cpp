@@ -1,4 +1,4 @@
-#include "FakeHost.h"
+#include "FakeEffectHost.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 namespace fakehost {
 
-FakeHost* FakeHost::current = nullptr;
+FakeEffectHost* FakeEffectHost::current = nullptr;
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -17,9 +17,9 @@ std::string Hex(uint32_t value) {
 
 namespace {
 
-FakeHost& Host() {
-  if (FakeHost::current == nullptr) throw std::logic_error("no fake host installed");
-  return *FakeHost::current;
+FakeEffectHost& Host() {
+  if (FakeEffectHost::current == nullptr) throw std::logic_error("no fake host installed");
+  return *FakeEffectHost::current;
 }
 
 std::string SuiteKey(const char* name, int32_t version) {
@@ -28,7 +28,7 @@ std::string SuiteKey(const char* name, int32_t version) {
 
 // ---- basic suite ----
 SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   *suite = nullptr;
   const std::string key = SuiteKey(name, version);
   if (host.missingSuites.count(name) != 0) {
@@ -52,7 +52,7 @@ SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
 }
 
 SPErr ReleaseSuite(const char* name, int32_t version) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   const std::string key = SuiteKey(name, version);
   if (host.releaseFails) {
     host.log.push_back("refuse release " + key);
@@ -67,7 +67,7 @@ SPBoolean IsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0;
 
 // ---- interaction callbacks ----
 PF_Err AddParam(PF_ProgPtr, PF_ParamIndex index, PF_ParamDefPtr def) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   const int call = static_cast<int>(host.LogMatching("add_param").size()) + 1;
   host.log.push_back("add_param " + std::to_string(index) + " id " + std::to_string(def->uu.id));
   if (call == host.failAddParamAtCall) return host.addParamError;
@@ -79,7 +79,7 @@ PF_Err AddParam(PF_ProgPtr, PF_ParamIndex index, PF_ParamDefPtr def) {
 
 PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long what_time, A_long time_step,
                      A_u_long time_scale, PF_ParamDef* param) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("checkout " + std::to_string(index) + " t " + std::to_string(what_time) +
                      " step " + std::to_string(time_step) + " scale " +
                      std::to_string(time_scale));
@@ -95,7 +95,7 @@ PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long what_time, A_long t
 }
 
 PF_Err CheckinParam(PF_ProgPtr, PF_ParamDef* param) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   if (host.checkedOut.erase(param) == 0) {
     host.log.push_back("checkin of a record not checked out");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -121,21 +121,21 @@ A_char* Strcpy(A_char* dest, const A_char* src) {
 
 // ---- suites ----
 A_Err RegisterWithAEGP(AEGP_GlobalRefcon refcon, const A_char* name, AEGP_PluginID* id) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back(std::string("register ") + name + (refcon == nullptr ? " refcon null" : ""));
   *id = host.idToAssign;
   return 0;
 }
 
 PF_Err ClearSupportedPixelFormats(PF_ProgPtr) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("clear formats");
   host.formats.clear();
   return PF_Err_NONE;
 }
 
 PF_Err AddSupportedPixelFormat(PF_ProgPtr, PF_PixelFormat format) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("add format " + Hex(format));
   host.formats.push_back(format);
   return PF_Err_NONE;
@@ -144,7 +144,7 @@ PF_Err AddSupportedPixelFormat(PF_ProgPtr, PF_PixelFormat format) {
 // Copies the overlap of the two worlds row by row.
 PF_Err CopyWorld(PF_ProgPtr, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_rect,
                  PF_Rect* dst_rect) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back(std::string("copy") + (src_rect == nullptr && dst_rect == nullptr ? " whole" : " rects"));
   if (host.copyResult != PF_Err_NONE) return host.copyResult;
   const A_long rows = src->height < dst->height ? src->height : dst->height;
@@ -161,7 +161,7 @@ MemBlock* BlockOf(AEGP_MemHandle handle) { return reinterpret_cast<MemBlock*>(ha
 
 A_Err NewMemHandle(AEGP_PluginID owner, const A_char* what, AEGP_MemSize size, AEGP_MemFlag flags,
                    AEGP_MemHandle* handle) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("new " + std::to_string(size) + " owner " + std::to_string(owner) +
                      " flags " + std::to_string(flags) + " '" + what + "'");
   if (host.newMemError != 0) return host.newMemError;
@@ -177,7 +177,7 @@ A_Err NewMemHandle(AEGP_PluginID owner, const A_char* what, AEGP_MemSize size, A
 }
 
 A_Err FreeMemHandle(AEGP_MemHandle handle) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("free");
   MemBlock* block = BlockOf(handle);
   if (host.liveBlocks.erase(block) == 0) return 1;
@@ -186,7 +186,7 @@ A_Err FreeMemHandle(AEGP_MemHandle handle) {
 }
 
 A_Err LockMemHandle(AEGP_MemHandle handle, void** address) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("lock");
   if (host.lockError != 0) return host.lockError;
   MemBlock* block = BlockOf(handle);
@@ -196,7 +196,7 @@ A_Err LockMemHandle(AEGP_MemHandle handle, void** address) {
 }
 
 A_Err UnlockMemHandle(AEGP_MemHandle handle) {
-  FakeHost& host = Host();
+  FakeEffectHost& host = Host();
   host.log.push_back("unlock");
   if (host.unlockError != 0) return host.unlockError;
   --BlockOf(handle)->lockCount;
@@ -210,7 +210,7 @@ A_Err GetMemHandleSize(AEGP_MemHandle handle, AEGP_MemSize* size) {
 
 }  // namespace
 
-FakeHost::FakeHost() {
+FakeEffectHost::FakeEffectHost() {
   current = this;
   basic.AcquireSuite = AcquireSuite;
   basic.ReleaseSuite = ReleaseSuite;
@@ -240,18 +240,18 @@ FakeHost::FakeHost() {
   in_data.pica_basicP = &basic;
 }
 
-FakeHost::~FakeHost() {
+FakeEffectHost::~FakeEffectHost() {
   for (MemBlock* block : liveBlocks) delete block;
   if (current == this) current = nullptr;
 }
 
-int FakeHost::OutstandingSuites() const {
+int FakeEffectHost::OutstandingSuites() const {
   int outstanding = 0;
   for (const auto& entry : suiteBalance) outstanding += entry.second;
   return outstanding;
 }
 
-std::vector<std::string> FakeHost::LogMatching(const std::string& prefix) const {
+std::vector<std::string> FakeEffectHost::LogMatching(const std::string& prefix) const {
   std::vector<std::string> matching;
   for (const std::string& entry : log) {
     if (entry.compare(0, prefix.size(), prefix) == 0) matching.push_back(entry);

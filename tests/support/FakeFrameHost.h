@@ -45,7 +45,7 @@ struct CallRecord {
   bool operator==(const CallRecord& o) const { return kind == o.kind && offset == o.offset; }
 };
 
-class FakeHost {
+class FakeFrameHost {
  public:
   // The source layer's frame at an offset from the current frame; frames the
   // layer has no pixels for come back with null pixels.
@@ -78,7 +78,7 @@ class FakeHost {
 std::vector<int> OffsetsOf(const std::vector<CallRecord>& calls, CallRecord::Kind kind);
 
 // Runs Filter_ProcessFrame with the fake host's callbacks.
-int ProcessWith(FakeHost& host, const HostFrame& in, HostFrame& out, int currentFrame,
+int ProcessWith(FakeFrameHost& host, const HostFrame& in, HostFrame& out, int currentFrame,
                 int frameCount);
 
 }  // namespace drelix::testing

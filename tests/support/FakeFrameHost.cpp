@@ -1,4 +1,4 @@
-#include "FakeHost.h"
+#include "FakeFrameHost.h"
 
 #include <algorithm>
 #include <random>
@@ -26,9 +26,9 @@ void HostFrame::Fill(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_
   }
 }
 
-int FakeHost::GetSourceFrame(void* userData, int frameOffset, int* width, int* height,
+int FakeFrameHost::GetSourceFrame(void* userData, int frameOffset, int* width, int* height,
                              int* rowBytes, void** pixels, void** frameHandle) {
-  auto* host = static_cast<FakeHost*>(userData);
+  auto* host = static_cast<FakeFrameHost*>(userData);
   host->calls.push_back({CallRecord::GetSource, frameOffset});
   if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   if (std::find(host->failingFetches.begin(), host->failingFetches.end(), frameOffset) !=
@@ -51,17 +51,17 @@ int FakeHost::GetSourceFrame(void* userData, int frameOffset, int* width, int* h
   return 0;
 }
 
-int FakeHost::ReleaseSourceFrame(void* userData, void* frameHandle) {
-  auto* host = static_cast<FakeHost*>(userData);
+int FakeFrameHost::ReleaseSourceFrame(void* userData, void* frameHandle) {
+  auto* host = static_cast<FakeFrameHost*>(userData);
   host->calls.push_back({CallRecord::Release, 0});
   if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   if (frameHandle == host) --host->outstandingFrames;
   return 0;
 }
 
-int FakeHost::GetFrameParameters(void* userData, int frameOffset, float* intensity,
+int FakeFrameHost::GetFrameParameters(void* userData, int frameOffset, float* intensity,
                                  float* zoomIntensity, float* centerXFixed, float* centerYFixed) {
-  auto* host = static_cast<FakeHost*>(userData);
+  auto* host = static_cast<FakeFrameHost*>(userData);
   host->calls.push_back({CallRecord::GetParams, frameOffset});
   if (host->duringCallback) host->duringCallback(CallRecord(host->calls.back()));
   const FrameParams p = host->params(frameOffset);
@@ -72,7 +72,7 @@ int FakeHost::GetFrameParameters(void* userData, int frameOffset, float* intensi
   return 0;
 }
 
-std::vector<int> FakeHost::OffsetsOf(CallRecord::Kind kind) const {
+std::vector<int> FakeFrameHost::OffsetsOf(CallRecord::Kind kind) const {
   return testing::OffsetsOf(calls, kind);
 }
 
@@ -84,11 +84,11 @@ std::vector<int> OffsetsOf(const std::vector<CallRecord>& calls, CallRecord::Kin
   return offsets;
 }
 
-int ProcessWith(FakeHost& host, const HostFrame& in, HostFrame& out, int currentFrame,
+int ProcessWith(FakeFrameHost& host, const HostFrame& in, HostFrame& out, int currentFrame,
                 int frameCount) {
   return Filter_ProcessFrame(in.bytes.data(), out.bytes.data(), in.rowBytes, out.rowBytes,
-                             in.width, in.height, FakeHost::GetSourceFrame,
-                             FakeHost::ReleaseSourceFrame, FakeHost::GetFrameParameters, &host,
+                             in.width, in.height, FakeFrameHost::GetSourceFrame,
+                             FakeFrameHost::ReleaseSourceFrame, FakeFrameHost::GetFrameParameters, &host,
                              currentFrame, frameCount);
 }
 

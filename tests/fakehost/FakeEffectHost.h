@@ -1,8 +1,8 @@
 // A scriptable host for tests: it owns the records of one command, answers
 // the interaction and utility callbacks and the four suites, logs every call
 // the plug-in makes, and can be told to fail any of them.
-#ifndef DRELIX_TESTS_FAKE_HOST_H
-#define DRELIX_TESTS_FAKE_HOST_H
+#ifndef DRELIX_TESTS_FAKE_EFFECT_HOST_H
+#define DRELIX_TESTS_FAKE_EFFECT_HOST_H
 
 #include <array>
 #include <functional>
@@ -25,13 +25,13 @@ struct MemBlock {
   int lockCount = 0;
 };
 
-class FakeHost {
+class FakeEffectHost {
  public:
   // Installs this host as the one the callbacks answer for.
-  FakeHost();
-  ~FakeHost();
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
+  FakeEffectHost();
+  ~FakeEffectHost();
+  FakeEffectHost(const FakeEffectHost&) = delete;
+  FakeEffectHost& operator=(const FakeEffectHost&) = delete;
 
   // ---- the records handed to the plug-in ----
   PF_InData in_data{};
@@ -73,7 +73,7 @@ class FakeHost {
   PF_WorldTransformSuite1 worldTransformSuite{};
   AEGP_MemorySuite1 memorySuite{};
 
-  static FakeHost* current;
+  static FakeEffectHost* current;
 };
 
 std::string Hex(uint32_t value);

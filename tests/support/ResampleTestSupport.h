@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "GuardedPixels.h"
 #include "IppiImage.h"
 #include "gtest/gtest.h"
 
@@ -13,64 +14,13 @@ namespace resampletest {
 
 // Bytes written where no call may write: before and after a buffer and in
 // every row tail.
-constexpr std::uint8_t kSentinel = 0xA5;
+constexpr std::uint8_t kSentinel = GuardedPixels::kGuard;
 
-// A plane of width x height pixels whose rows carry a tail of sentinel bytes,
-// inside a buffer with sentinel guard bytes before and after it.
-class GuardedPlane {
- public:
-  static constexpr int kGuardBytes = 64;
-  static constexpr int kTailBytes = 7;
-
-  GuardedPlane(int width, int height, int bytesPerPixel)
-      : width_(width),
-        height_(height),
-        bytesPerPixel_(bytesPerPixel),
-        step_(width * bytesPerPixel + kTailBytes),
-        bytes_(static_cast<std::size_t>(2 * kGuardBytes + step_ * height), kSentinel) {}
-
-  std::uint8_t* data() { return bytes_.data() + kGuardBytes; }
-  const std::uint8_t* data() const { return bytes_.data() + kGuardBytes; }
-  int step() const { return step_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::uint8_t* At(int x, int y) { return data() + y * step_ + x * bytesPerPixel_; }
-  const std::uint8_t* At(int x, int y) const { return data() + y * step_ + x * bytesPerPixel_; }
-
-  void FillPixels(std::uint8_t value) {
-    for (int y = 0; y < height_; ++y) std::memset(At(0, y), value, width_ * bytesPerPixel_);
-  }
-
-  // True when every pixel byte still holds the sentinel.
-  bool PixelsUntouched() const {
-    for (int y = 0; y < height_; ++y) {
-      for (int b = 0; b < width_ * bytesPerPixel_; ++b) {
-        if (At(0, y)[b] != kSentinel) return false;
-      }
-    }
-    return true;
-  }
-
-  // True when guards and row tails still hold the sentinel.
-  bool GuardsIntact() const {
-    for (int b = 0; b < kGuardBytes; ++b) {
-      if (bytes_[b] != kSentinel || bytes_[bytes_.size() - 1 - b] != kSentinel) return false;
-    }
-    for (int y = 0; y < height_; ++y) {
-      for (int b = width_ * bytesPerPixel_; b < step_; ++b) {
-        if (data()[y * step_ + b] != kSentinel) return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  int width_;
-  int height_;
-  int bytesPerPixel_;
-  int step_;
-  std::vector<std::uint8_t> bytes_;
-};
+// A plane of width x height pixels that start as the sentinel, so that a
+// pixel no call wrote still reads as one, in wide fences with odd row tails.
+inline GuardedPixels SentinelPlane(int width, int height, int bytesPerPixel) {
+  return GuardedPixels(width, height, bytesPerPixel, GuardFences{64, 7, true}, kSentinel);
+}
 
 inline void FillRandomBytes(std::uint8_t* data, int step, int rowBytes, int rows,
                             std::uint32_t seed) {

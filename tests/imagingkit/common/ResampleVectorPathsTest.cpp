@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GuardedPixels.h"
 #include "ImagingKit/Resize.h"
 #include "ImagingKit/Rotate.h"
 #include "ImagingKit/SimdLevel.h"
@@ -72,20 +73,10 @@ TEST_F(SimdLevelTest, CapIsHeldToTheProcessorAndDefaultsToItsWidest) {
 
 // A buffer of exactly the bytes an image of this step and size spans (so a
 // read past it is caught by the address sanitizer), or of a whole number of
-// rows for destinations.
-struct Buffer {
-  std::vector<std::uint8_t> bytes;
-  int step;
-
-  Buffer(int width, int height, int bytesPerPixel, int padding, bool wholeRows)
-      : bytes(static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width * bytesPerPixel + padding) +
-              static_cast<std::size_t>(width * bytesPerPixel + (wholeRows ? padding : 0))),
-        step(width * bytesPerPixel + padding) {}
-
-  std::uint8_t* At(int x, int y, int bytesPerPixel) {
-    return bytes.data() + static_cast<std::ptrdiff_t>(y) * step + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
-  }
-};
+// rows for destinations: no fence, padding bytes between rows.
+GuardedPixels ExactBuffer(int width, int height, int bytesPerPixel, int padding, bool wholeRows) {
+  return GuardedPixels(width, height, bytesPerPixel, GuardFences{0, padding, wholeRows});
+}
 
 void FillBytes(std::vector<std::uint8_t>& bytes, std::mt19937& random) {
   std::uniform_int_distribution<int> byte(0, 255);
@@ -114,14 +105,14 @@ float SpecialFloat(std::mt19937& random) {
 
 // Random floats at each pixel's float positions, random bytes between rows.
 // specialsPerMille of the floats are special.
-void FillFloats(Buffer& buffer, int rowBytes, int rows, std::mt19937& random, int specialsPerMille) {
-  FillBytes(buffer.bytes, random);
+void FillFloats(GuardedPixels& buffer, int rowBytes, int rows, std::mt19937& random, int specialsPerMille) {
+  FillBytes(buffer.AllBytes(), random);
   std::uniform_real_distribution<float> ordinary(-40.0f, 300.0f);
   std::uniform_int_distribution<int> perMille(0, 999);
   for (int y = 0; y < rows; ++y) {
     for (int at = 0; at + 4 <= rowBytes; at += 4) {
       const float value = perMille(random) < specialsPerMille ? SpecialFloat(random) : ordinary(random);
-      std::memcpy(buffer.At(at, y, 1), &value, 4);
+      std::memcpy(buffer.Row(y) + at, &value, 4);
     }
   }
 }
@@ -237,7 +228,7 @@ bool SameResult(const ResizeFormat& format, const ResizeResult& plain, const Res
   return true;
 }
 
-ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c, const Buffer& src,
+ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c, const GuardedPixels& src,
                        std::uint32_t seed) {
   const int bpp = format.bytesPerPixel;
   const int columns = std::min(c.srcRect.width, c.srcWidth - c.srcRect.x);
@@ -246,27 +237,27 @@ ResizeResult RunResize(const ResizeFormat& format, int code, const ResizeCase& c
   const int roiHeight = std::max(1, static_cast<int>(c.yFactor * rows + 1e-7) + c.extraRows);
   // The area starts one pixel and one row into the destination and has a
   // margin of two pixels and two rows after it, all prefilled.
-  Buffer dst(roiWidth + 3, roiHeight + 3, bpp, c.dstPadding, true);
+  GuardedPixels dst = ExactBuffer(roiWidth + 3, roiHeight + 3, bpp, c.dstPadding, true);
   std::mt19937 random(seed);
-  FillBytes(dst.bytes, random);
+  FillBytes(dst.AllBytes(), random);
   ResizeResult result;
-  result.status = format.resize(src.bytes.data(), Size{c.srcWidth, c.srcHeight}, src.step, c.srcRect,
-                                dst.At(1, 1, bpp), dst.step, Size{roiWidth, roiHeight}, c.xFactor, c.yFactor, code);
-  result.dst = std::move(dst.bytes);
-  result.dstStep = dst.step;
+  result.status = format.resize(src.Data(), Size{c.srcWidth, c.srcHeight}, src.Step(), c.srcRect,
+                                dst.Pixel(1, 1), dst.Step(), Size{roiWidth, roiHeight}, c.xFactor, c.yFactor, code);
+  result.dst = std::move(dst.AllBytes());
+  result.dstStep = dst.Step();
   result.area = Size{roiWidth, roiHeight};
   return result;
 }
 
 // A source of random bytes or floats, spanning exactly its rows.
-Buffer MakeSource(const ResizeFormat& format, int width, int height, int padding, int specialsPerMille,
+GuardedPixels MakeSource(const ResizeFormat& format, int width, int height, int padding, int specialsPerMille,
                   std::uint32_t seed) {
-  Buffer src(width, height, format.bytesPerPixel, padding, false);
+  GuardedPixels src = ExactBuffer(width, height, format.bytesPerPixel, padding, false);
   std::mt19937 random(seed);
   if (format.floats) {
     FillFloats(src, width * format.bytesPerPixel, height, random, specialsPerMille);
   } else {
-    FillBytes(src.bytes, random);
+    FillBytes(src.AllBytes(), random);
   }
   return src;
 }
@@ -338,7 +329,7 @@ TEST_P(VectorResize, WritesThePlainBytesAtEveryLevel) {
   for (std::size_t n = 0; n < cases.size(); ++n) {
     const ResizeCase& c = cases[n];
     const auto seed = static_cast<std::uint32_t>(n * 7919 + static_cast<std::size_t>(code));
-    const Buffer src = MakeSource(format, c.srcWidth, c.srcHeight, c.srcPadding, c.specialsPerMille, seed);
+    const GuardedPixels src = MakeSource(format, c.srcWidth, c.srcHeight, c.srcPadding, c.specialsPerMille, seed);
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const ResizeResult plain = RunResize(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;
@@ -453,16 +444,16 @@ struct RotateResult {
   int dstStep;
 };
 
-RotateResult RunRotate(const RotateFormat& format, int code, const RotateCase& c, const Buffer& src,
+RotateResult RunRotate(const RotateFormat& format, int code, const RotateCase& c, const GuardedPixels& src,
                        std::uint32_t seed) {
-  Buffer dst(c.dstWidth, c.dstHeight, format.bytesPerPixel, c.dstPadding, true);
+  GuardedPixels dst = ExactBuffer(c.dstWidth, c.dstHeight, format.bytesPerPixel, c.dstPadding, true);
   std::mt19937 random(seed);
-  FillBytes(dst.bytes, random);
+  FillBytes(dst.AllBytes(), random);
   RotateResult result;
-  result.status = format.rotate(src.bytes.data(), Size{c.srcWidth, c.srcHeight}, src.step, c.srcRect,
-                                dst.bytes.data(), dst.step, c.dstRect, c.angle, c.xCenter, c.yCenter, code);
-  result.dst = std::move(dst.bytes);
-  result.dstStep = dst.step;
+  result.status = format.rotate(src.Data(), Size{c.srcWidth, c.srcHeight}, src.Step(), c.srcRect,
+                                dst.Data(), dst.Step(), c.dstRect, c.angle, c.xCenter, c.yCenter, code);
+  result.dst = std::move(dst.AllBytes());
+  result.dstStep = dst.Step();
   return result;
 }
 
@@ -487,9 +478,9 @@ TEST_P(VectorRotate, WritesThePlainBytesAtEveryLevel) {
   for (std::size_t n = 0; n < cases.size(); ++n) {
     const RotateCase& c = cases[n];
     const auto seed = static_cast<std::uint32_t>(n * 104729 + 17);
-    Buffer src(c.srcWidth, c.srcHeight, format.bytesPerPixel, c.srcPadding, false);
+    GuardedPixels src = ExactBuffer(c.srcWidth, c.srcHeight, format.bytesPerPixel, c.srcPadding, false);
     std::mt19937 random(seed);
-    FillBytes(src.bytes, random);
+    FillBytes(src.AllBytes(), random);
     imagingkit::SetMaximumSimdLevel(SimdLevel::Plain);
     const RotateResult plain = RunRotate(format, code, c, src, seed + 1);
     if (plain.status == imagingkit::StatusOk) ++worked;

@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "GuardedImage.h"
+#include "AwkwardSizes.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/ChannelSwap.h"
 
 namespace {
@@ -24,11 +25,11 @@ void PrintTo(const Rgba8Order& o, std::ostream* os) {
 }
 
 TEST(ChannelSwapTest, Rgb8RedBlueExchangeOnOnePixel) {
-  GuardedImage src(1, 1, 3);
+  GuardedPixels src(1, 1, 3);
   src.At(0, 0, 0) = 1;
   src.At(0, 0, 1) = 2;
   src.At(0, 0, 2) = 3;
-  GuardedImage dst(1, 1, 3);
+  GuardedPixels dst(1, 1, 3);
   const int order[3] = {2, 1, 0};
 
   ASSERT_EQ(imagingkit::SwapChannelsRgb8(src.Data(), src.Step(), dst.Data(), dst.Step(), {1, 1}, order),
@@ -43,7 +44,7 @@ TEST(ChannelSwapTest, Rgb8RedBlueExchangeOnOnePixel) {
 // A rotation of the bytes shows whether the in-place form reads each pixel
 // whole before writing it: a byte-by-byte overwrite reads its own output.
 TEST(ChannelSwapTest, Rgba8InPlaceReadsThePixelBeforeWritingIt) {
-  GuardedImage image(1, 1, 4);
+  GuardedPixels image(1, 1, 4);
   for (int c = 0; c < 4; ++c) image.At(0, 0, c) = static_cast<std::uint8_t>(10 + c);
   const int order[4] = {1, 2, 0, 3};
 
@@ -63,9 +64,9 @@ TEST_P(Rgb8Swap, EveryPixelTakesItsBytesFromTheOrder) {
   std::mt19937 random(5);
   for (const Size size : AwkwardSizes()) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    GuardedImage src(size.width, size.height, 3);
+    GuardedPixels src(size.width, size.height, 3);
     src.FillRandom(random);
-    GuardedImage dst(size.width, size.height, 3);
+    GuardedPixels dst(size.width, size.height, 3);
 
     ASSERT_EQ(imagingkit::SwapChannelsRgb8(src.Data(), src.Step(), dst.Data(), dst.Step(), size, order),
               imagingkit::StatusOk);
@@ -90,9 +91,9 @@ TEST_P(Rgba8SwapInPlace, EveryPixelTakesItsOldBytesFromTheOrder) {
   std::mt19937 random(9);
   for (const Size size : AwkwardSizes()) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    GuardedImage original(size.width, size.height, 4);
+    GuardedPixels original(size.width, size.height, 4);
     original.FillRandom(random);
-    GuardedImage image = original;
+    GuardedPixels image = original;
 
     ASSERT_EQ(imagingkit::SwapChannelsRgba8InPlace(image.Data(), image.Step(), size, order),
               imagingkit::StatusOk);
@@ -113,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Orders, Rgba8SwapInPlace,
                                          Rgba8Order{{1, 2, 0, 3}}, Rgba8Order{{3, 3, 3, 3}}));
 
 TEST(ChannelSwapTest, OrderIndexOutsideThePixelIsRefusedAndWritesNothing) {
-  GuardedImage src(3, 2, 3);
-  GuardedImage image(3, 2, 4);
+  GuardedPixels src(3, 2, 3);
+  GuardedPixels image(3, 2, 4);
   std::mt19937 random(1);
   src.FillRandom(random);
   image.FillRandom(random);
-  GuardedImage dst(3, 2, 3);
+  GuardedPixels dst(3, 2, 3);
   const auto dstBefore = dst.AllBytes();
   const auto imageBefore = image.AllBytes();
 

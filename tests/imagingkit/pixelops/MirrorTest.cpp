@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "GuardedImage.h"
+#include "AwkwardSizes.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/Mirror.h"
 
 namespace {
@@ -26,7 +27,7 @@ const MirrorKind kKinds[] = {
 };
 
 TEST(MirrorTest, HorizontalAxisReversesRowsAndKeepsTheMiddleRow) {
-  GuardedImage image(2, 3, 1);
+  GuardedPixels image(2, 3, 1);
   for (int y = 0; y < 3; ++y) {
     image.At(0, y, 0) = static_cast<std::uint8_t>(10 * y);
     image.At(1, y, 0) = static_cast<std::uint8_t>(10 * y + 1);
@@ -45,7 +46,7 @@ TEST(MirrorTest, HorizontalAxisReversesRowsAndKeepsTheMiddleRow) {
 }
 
 TEST(MirrorTest, VerticalAxisReversesPixelsNotBytes) {
-  GuardedImage image(3, 1, 3);
+  GuardedPixels image(3, 1, 3);
   const std::uint8_t pixels[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::copy(pixels, pixels + 9, image.Row(0));
 
@@ -68,9 +69,9 @@ TEST_P(MirrorMatchesDefinition, OnBothAxesOverAwkwardSizes) {
   for (const MirrorAxis axis : {imagingkit::MirrorAxisHorizontal, imagingkit::MirrorAxisVertical}) {
     for (const Size size : AwkwardSizes()) {
       SCOPED_TRACE(testing::Message() << "axis " << axis << ", " << size.width << " x " << size.height);
-      GuardedImage original(size.width, size.height, kind.pixelBytes);
+      GuardedPixels original(size.width, size.height, kind.pixelBytes);
       original.FillRandom(random);
-      GuardedImage image = original;
+      GuardedPixels image = original;
 
       ASSERT_EQ(kind.mirror(image.Data(), image.Step(), size, axis), imagingkit::StatusOk);
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(AllPixelSizes, MirrorMatchesDefinition, testing::Values
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MirrorTest, UnknownAxisIsRefusedAndWritesNothing) {
-  GuardedImage image(4, 2, 4);
+  GuardedPixels image(4, 2, 4);
   std::mt19937 random(3);
   image.FillRandom(random);
   const auto before = image.AllBytes();

@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "GuardedImage.h"
+#include "AwkwardSizes.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/PixelCopy.h"
 
 namespace {
@@ -37,11 +38,11 @@ TEST_P(PixelCopy, MovesColourBytesAndLeavesDestinationAlpha) {
   std::mt19937 random(13);
   for (const Size size : AwkwardSizes()) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    GuardedImage src(size.width, size.height, kind.srcPixelBytes);
+    GuardedPixels src(size.width, size.height, kind.srcPixelBytes);
     src.FillRandom(random);
-    GuardedImage original(size.width, size.height, kind.dstPixelBytes);
+    GuardedPixels original(size.width, size.height, kind.dstPixelBytes);
     original.FillRandom(random);
-    GuardedImage dst = original;
+    GuardedPixels dst = original;
 
     ASSERT_EQ(kind.copy(src.Data(), src.Step(), dst.Data(), dst.Step(), size), imagingkit::StatusOk);
 
@@ -64,14 +65,14 @@ TEST(CopyPlanarToRgb8Test, EachPlaneFeedsOneChannel) {
   std::mt19937 random(17);
   for (const Size size : AwkwardSizes()) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    GuardedImage red(size.width, size.height, 1);
-    GuardedImage green(size.width, size.height, 1);
-    GuardedImage blue(size.width, size.height, 1);
+    GuardedPixels red(size.width, size.height, 1);
+    GuardedPixels green(size.width, size.height, 1);
+    GuardedPixels blue(size.width, size.height, 1);
     red.FillRandom(random);
     green.FillRandom(random);
     blue.FillRandom(random);
     const std::uint8_t* const planes[3] = {red.Data(), green.Data(), blue.Data()};
-    GuardedImage dst(size.width, size.height, 3);
+    GuardedPixels dst(size.width, size.height, 3);
 
     ASSERT_EQ(imagingkit::CopyPlanarToRgb8(planes, red.Step(), dst.Data(), dst.Step(), size),
               imagingkit::StatusOk);
@@ -88,12 +89,12 @@ TEST(CopyPlanarToRgb8Test, EachPlaneFeedsOneChannel) {
 }
 
 TEST(CopyPlanarToRgb8Test, OneGrayPlaneThriceGivesGrayPixels) {
-  GuardedImage gray(3, 2, 1);
+  GuardedPixels gray(3, 2, 1);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) gray.At(x, y, 0) = static_cast<std::uint8_t>(40 * y + x);
   }
   const std::uint8_t* const planes[3] = {gray.Data(), gray.Data(), gray.Data()};
-  GuardedImage dst(3, 2, 3);
+  GuardedPixels dst(3, 2, 3);
 
   ASSERT_EQ(imagingkit::CopyPlanarToRgb8(planes, gray.Step(), dst.Data(), dst.Step(), {3, 2}),
             imagingkit::StatusOk);
@@ -106,8 +107,8 @@ TEST(CopyPlanarToRgb8Test, OneGrayPlaneThriceGivesGrayPixels) {
 }
 
 TEST(CopyPlanarToRgb8Test, MissingPlaneIsRefusedAndWritesNothing) {
-  GuardedImage gray(3, 2, 1);
-  GuardedImage dst(3, 2, 3);
+  GuardedPixels gray(3, 2, 1);
+  GuardedPixels dst(3, 2, 3);
   const auto before = dst.AllBytes();
   const std::uint8_t* const planes[3] = {gray.Data(), nullptr, gray.Data()};
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "GuardedImage.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/ChannelSwap.h"
 #include "ImagingKit/ColorConvert.h"
 #include "ImagingKit/Mirror.h"
@@ -127,9 +127,9 @@ TEST_P(PixelOperationRefusal, BadArgumentsAreRefusedAndNothingIsWritten) {
   const Size size{5, 3};
   const Size dstSize = op.transposes ? Size{size.height, size.width} : size;
   std::mt19937 random(23);
-  GuardedImage src(size.width, size.height, op.srcPixelBytes);
+  GuardedPixels src(size.width, size.height, op.srcPixelBytes);
   src.FillRandom(random);
-  GuardedImage dst(dstSize.width, dstSize.height, op.dstPixelBytes);
+  GuardedPixels dst(dstSize.width, dstSize.height, op.dstPixelBytes);
   dst.FillRandom(random);
   const auto srcBefore = src.AllBytes();
   const auto dstBefore = dst.AllBytes();
@@ -152,8 +152,8 @@ TEST_P(PixelOperationRefusal, UnspoiledArgumentsAreAccepted) {
   const Operation& op = GetParam();
   const Size size{5, 3};
   const Size dstSize = op.transposes ? Size{size.height, size.width} : size;
-  GuardedImage src(size.width, size.height, op.srcPixelBytes);
-  GuardedImage dst(dstSize.width, dstSize.height, op.dstPixelBytes);
+  GuardedPixels src(size.width, size.height, op.srcPixelBytes);
+  GuardedPixels dst(dstSize.width, dstSize.height, op.dstPixelBytes);
 
   EXPECT_EQ(op.call({src.Data(), src.Step(), dst.Data(), dst.Step(), size}), imagingkit::StatusOk);
   EXPECT_TRUE(dst.GuardsIntact());

@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "GuardedImage.h"
+#include "AwkwardSizes.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/ColorConvert.h"
 
 namespace {
@@ -29,9 +30,9 @@ TEST(RgbaToGray8Test, ExactValuesOfSinglePixels) {
       {{0, 0, 0, 255}, kRedFirst, 0},      // the fourth byte is ignored
   };
   for (const GrayCase& c : cases) {
-    GuardedImage src(1, 1, 4);
+    GuardedPixels src(1, 1, 4);
     std::copy(c.pixel, c.pixel + 4, src.Row(0));
-    GuardedImage dst(1, 1, 1);
+    GuardedPixels dst(1, 1, 1);
     ASSERT_EQ(imagingkit::RgbaToGray8(src.Data(), src.Step(), dst.Data(), dst.Step(), {1, 1}, c.rgbBytes),
               imagingkit::StatusOk);
     EXPECT_EQ(dst.At(0, 0, 0), c.expectedGray)
@@ -40,11 +41,11 @@ TEST(RgbaToGray8Test, ExactValuesOfSinglePixels) {
 }
 
 TEST(RgbaToGray8Test, EqualChannelsGiveTheirValueExactly) {
-  GuardedImage src(256, 1, 4);
+  GuardedPixels src(256, 1, 4);
   for (int g = 0; g < 256; ++g) {
     for (int c = 0; c < 3; ++c) src.At(g, 0, c) = static_cast<std::uint8_t>(g);
   }
-  GuardedImage dst(256, 1, 1);
+  GuardedPixels dst(256, 1, 1);
   ASSERT_EQ(imagingkit::RgbaToGray8(src.Data(), src.Step(), dst.Data(), dst.Step(), {256, 1}, kRedFirst),
             imagingkit::StatusOk);
   for (int g = 0; g < 256; ++g) EXPECT_EQ(dst.At(g, 0, 0), g);
@@ -55,9 +56,9 @@ TEST(RgbaToGray8Test, MatchesTheWeightedSumOnRandomPixels) {
   for (const int* rgbBytes : {kRedFirst, kBlueFirst}) {
     for (const Size size : AwkwardSizes()) {
       SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-      GuardedImage src(size.width, size.height, 4);
+      GuardedPixels src(size.width, size.height, 4);
       src.FillRandom(random);
-      GuardedImage dst(size.width, size.height, 1);
+      GuardedPixels dst(size.width, size.height, 1);
 
       ASSERT_EQ(imagingkit::RgbaToGray8(src.Data(), src.Step(), dst.Data(), dst.Step(), size, rgbBytes),
                 imagingkit::StatusOk);
@@ -76,8 +77,8 @@ TEST(RgbaToGray8Test, MatchesTheWeightedSumOnRandomPixels) {
 }
 
 TEST(RgbaToGray8Test, ByteIndexOutsideThePixelIsRefusedAndWritesNothing) {
-  GuardedImage src(2, 2, 4);
-  GuardedImage dst(2, 2, 1);
+  GuardedPixels src(2, 2, 4);
+  GuardedPixels dst(2, 2, 1);
   const auto before = dst.AllBytes();
   const int tooHigh[3] = {4, 1, 0};
   const int negative[3] = {2, 1, -1};

@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "GuardedImage.h"
+#include "AwkwardSizes.h"
+#include "GuardedPixels.h"
 #include "ImagingKit/Transpose.h"
 
 namespace {
@@ -25,12 +26,12 @@ const TransposeKind kKinds[] = {
 };
 
 TEST(TransposeTest, SmallGrayImageBecomesItsColumns) {
-  GuardedImage src(3, 2, 1);
+  GuardedPixels src(3, 2, 1);
   const std::uint8_t values[2][3] = {{1, 2, 3}, {4, 5, 6}};
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) src.At(x, y, 0) = values[y][x];
   }
-  GuardedImage dst(2, 3, 1);
+  GuardedPixels dst(2, 3, 1);
 
   ASSERT_EQ(imagingkit::TransposeGray8(src.Data(), src.Step(), dst.Data(), dst.Step(), {3, 2}),
             imagingkit::StatusOk);
@@ -43,10 +44,10 @@ TEST(TransposeTest, SmallGrayImageBecomesItsColumns) {
 }
 
 TEST(TransposeTest, RgbPixelsMoveWholeWithChannelsInOrder) {
-  GuardedImage src(2, 1, 3);
+  GuardedPixels src(2, 1, 3);
   const std::uint8_t pixels[6] = {10, 20, 30, 40, 50, 60};
   std::copy(pixels, pixels + 6, src.Row(0));
-  GuardedImage dst(1, 2, 3);
+  GuardedPixels dst(1, 2, 3);
 
   ASSERT_EQ(imagingkit::TransposeRgb8(src.Data(), src.Step(), dst.Data(), dst.Step(), {2, 1}),
             imagingkit::StatusOk);
@@ -69,9 +70,9 @@ TEST_P(TransposeMatchesDefinition, OnRandomPixelsOfAwkwardSizes) {
   std::mt19937 random(7);
   for (const Size size : AwkwardSizes()) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    GuardedImage src(size.width, size.height, kind.pixelBytes);
+    GuardedPixels src(size.width, size.height, kind.pixelBytes);
     src.FillRandom(random);
-    GuardedImage dst(size.height, size.width, kind.pixelBytes);
+    GuardedPixels dst(size.height, size.width, kind.pixelBytes);
 
     ASSERT_EQ(kind.transpose(src.Data(), src.Step(), dst.Data(), dst.Step(), size),
               imagingkit::StatusOk);

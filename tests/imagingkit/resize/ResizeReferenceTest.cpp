@@ -17,7 +17,7 @@ namespace {
 using imagingkit::Rect;
 using imagingkit::Size;
 using imagingkit::Status;
-using resampletest::GuardedPlane;
+using resampletest::SentinelPlane;
 
 using KitResize = Status (*)(const std::uint8_t*, Size, int, Rect, std::uint8_t*, int, Size,
                              double, double, int);
@@ -113,27 +113,27 @@ TEST_P(ResizeAgainstReference, MatchesTheLiteralRule) {
     if (code == 8 && (s.xFactor > 1 || s.yFactor > 1)) continue;
     SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " by " << s.xFactor << ", "
                                     << s.yFactor);
-    GuardedPlane src(s.width, s.height, pixelBytes);
+    GuardedPixels src = SentinelPlane(s.width, s.height, pixelBytes);
     if (format.isFloat) {
-      resampletest::FillRandomFloats(src.data(), src.step(), s.width * format.channels, s.height, ++seed);
+      resampletest::FillRandomFloats(src.Data(), src.Step(), s.width * format.channels, s.height, ++seed);
     } else {
-      resampletest::FillRandomBytes(src.data(), src.step(), s.width * format.channels, s.height, ++seed);
+      resampletest::FillRandomBytes(src.Data(), src.Step(), s.width * format.channels, s.height, ++seed);
     }
     // One more column and row than can be written.
     const int written[2] = {std::max(1, static_cast<int>(s.xFactor * s.width + 1e-7)),
                             std::max(1, static_cast<int>(s.yFactor * s.height + 1e-7))};
-    GuardedPlane dst(written[0] + 1, written[1] + 1, pixelBytes);
-    ASSERT_EQ(format.resize(src.data(), Size{s.width, s.height}, src.step(),
-                            Rect{0, 0, s.width, s.height}, dst.data(), dst.step(),
-                            Size{dst.width(), dst.height()}, s.xFactor, s.yFactor, code),
+    GuardedPixels dst = SentinelPlane(written[0] + 1, written[1] + 1, pixelBytes);
+    ASSERT_EQ(format.resize(src.Data(), Size{s.width, s.height}, src.Step(),
+                            Rect{0, 0, s.width, s.height}, dst.Data(), dst.Step(),
+                            Size{dst.Width(), dst.Height()}, s.xFactor, s.yFactor, code),
               imagingkit::StatusOk);
     ASSERT_TRUE(dst.GuardsIntact());
 
     const int used = ReferenceCode(code, s.width, s.height);
-    for (int j = 0; j < dst.height(); ++j) {
-      for (int i = 0; i < dst.width(); ++i) {
+    for (int j = 0; j < dst.Height(); ++j) {
+      for (int i = 0; i < dst.Width(); ++i) {
         if (i == written[0] || j == written[1]) {
-          for (int b = 0; b < pixelBytes; ++b) ASSERT_EQ(dst.At(i, j)[b], resampletest::kSentinel);
+          for (int b = 0; b < pixelBytes; ++b) ASSERT_EQ(dst.Pixel(i, j)[b], resampletest::kSentinel);
           continue;
         }
         const auto columns = ReferenceTaps(used, s.xFactor, s.width, i);
@@ -142,13 +142,13 @@ TEST_P(ResizeAgainstReference, MatchesTheLiteralRule) {
           double sum = 0, total = 0;
           for (const auto& [row, wy] : rows) {
             for (const auto& [column, wx] : columns) {
-              const std::uint8_t* at = src.At(column, row) + c * sampleBytes;
+              const std::uint8_t* at = src.Pixel(column, row) + c * sampleBytes;
               sum += wy * wx * (format.isFloat ? resampletest::LoadFloat(at) : *at);
               total += wy * wx;
             }
           }
           const double expected = sum / total;
-          const std::uint8_t* out = dst.At(i, j) + c * sampleBytes;
+          const std::uint8_t* out = dst.Pixel(i, j) + c * sampleBytes;
           if (format.isFloat) {
             ASSERT_NEAR(resampletest::LoadFloat(out), expected, 1e-5) << i << "," << j << " c" << c;
           } else {

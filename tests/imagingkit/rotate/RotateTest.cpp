@@ -18,7 +18,7 @@ namespace {
 using imagingkit::Rect;
 using imagingkit::Size;
 using imagingkit::Status;
-using resampletest::GuardedPlane;
+using resampletest::SentinelPlane;
 using resampletest::kSentinel;
 
 constexpr int kLinear = 2;
@@ -51,11 +51,11 @@ struct ReferenceTurn {
 };
 
 // Bilinear value of channel ch at (x, y) of the source.
-double Bilinear(const GuardedPlane& src, int ch, double x, double y) {
-  const int x0 = std::min(static_cast<int>(std::floor(x)), src.width() - 2);
-  const int y0 = std::min(static_cast<int>(std::floor(y)), src.height() - 2);
+double Bilinear(const GuardedPixels& src, int ch, double x, double y) {
+  const int x0 = std::min(static_cast<int>(std::floor(x)), src.Width() - 2);
+  const int y0 = std::min(static_cast<int>(std::floor(y)), src.Height() - 2);
   const double fx = x - x0, fy = y - y0;
-  auto v = [&](int px, int py) { return static_cast<double>(src.At(px, py)[ch]); };
+  auto v = [&](int px, int py) { return static_cast<double>(src.Pixel(px, py)[ch]); };
   return (1 - fy) * ((1 - fx) * v(x0, y0) + fx * v(x0 + 1, y0)) +
          fy * ((1 - fx) * v(x0, y0 + 1) + fx * v(x0 + 1, y0 + 1));
 }
@@ -70,8 +70,8 @@ KitRotate KitFor(int channels) {
 }
 
 struct Turned {
-  GuardedPlane src;
-  GuardedPlane dst;
+  GuardedPixels src;
+  GuardedPixels dst;
   Rect dstRect;
   Status status;
 };
@@ -80,11 +80,11 @@ struct Turned {
 // on every side, whose inner part at (2, 2) is the destination rectangle.
 Turned Turn(int channels, int width, int height, double angle, double cx, double cy, int code,
             std::uint32_t seed = 3) {
-  Turned t{GuardedPlane(width, height, channels), GuardedPlane(width + 4, height + 4, channels),
+  Turned t{SentinelPlane(width, height, channels), SentinelPlane(width + 4, height + 4, channels),
            Rect{2, 2, width, height}, imagingkit::StatusOk};
-  resampletest::FillRandomBytes(t.src.data(), t.src.step(), width * channels, height, seed);
-  t.status = KitFor(channels)(t.src.data(), Size{width, height}, t.src.step(),
-                              Rect{0, 0, width, height}, t.dst.data(), t.dst.step(), t.dstRect,
+  resampletest::FillRandomBytes(t.src.Data(), t.src.Step(), width * channels, height, seed);
+  t.status = KitFor(channels)(t.src.Data(), Size{width, height}, t.src.Step(),
+                              Rect{0, 0, width, height}, t.dst.Data(), t.dst.Step(), t.dstRect,
                               angle, cx, cy, code);
   return t;
 }
@@ -115,14 +115,14 @@ TEST_P(RotateAgainstReference, InterpolatesInsideAndLeavesTheRest) {
   ASSERT_TRUE(t.dst.GuardsIntact());
   const ReferenceTurn turn(tc.angle, tc.cx, tc.cy);
   constexpr double kMargin = 1e-6;
-  for (int Y = 0; Y < t.dst.height(); ++Y) {
-    for (int X = 0; X < t.dst.width(); ++X) {
+  for (int Y = 0; Y < t.dst.Height(); ++Y) {
+    for (int X = 0; X < t.dst.Width(); ++X) {
       double x, y;
       turn.Back(X, Y, &x, &y);
       const bool inside = x >= kMargin && x <= 8 - kMargin && y >= kMargin && y <= 6 - kMargin;
       const bool outside = x < -kMargin || x > 8 + kMargin || y < -kMargin || y > 6 + kMargin;
       for (int ch = 0; ch < channels; ++ch) {
-        const int value = t.dst.At(X, Y)[ch];
+        const int value = t.dst.Pixel(X, Y)[ch];
         if (!InRect(t.dstRect, X, Y) || outside) {
           ASSERT_EQ(value, kSentinel) << X << "," << Y;
         } else if (inside) {
@@ -150,8 +150,8 @@ TEST(KitRotate, EquivalentAnglesGiveTheSameResult) {
     Turned a = Turn(3, 8, 6, angle, 4, 3, kSmoothLinear);
     Turned b = Turn(3, 8, 6, reduced, 4, 3, kSmoothLinear);
     ASSERT_EQ(a.status, imagingkit::StatusOk);
-    for (int y = 0; y < a.dst.height(); ++y) {
-      EXPECT_EQ(std::memcmp(a.dst.At(0, y), b.dst.At(0, y), a.dst.width() * 3), 0)
+    for (int y = 0; y < a.dst.Height(); ++y) {
+      EXPECT_EQ(std::memcmp(a.dst.Pixel(0, y), b.dst.Pixel(0, y), a.dst.Width() * 3), 0)
           << angle << " against " << reduced << " row " << y;
     }
   }
@@ -160,18 +160,18 @@ TEST(KitRotate, EquivalentAnglesGiveTheSameResult) {
 // A quarter turn with whole shifts moves pixels whole, so sources narrower
 // than 2 turn too; any other angle needs 2 x 2.
 TEST(KitRotate, OneColumnSourcesTurnOnlyByQuarterTurns) {
-  GuardedPlane src(1, 5, 1);
-  for (int y = 0; y < 5; ++y) *src.At(0, y) = static_cast<std::uint8_t>(10 + y);
-  GuardedPlane turned(1, 5, 1);
+  GuardedPixels src = SentinelPlane(1, 5, 1);
+  for (int y = 0; y < 5; ++y) *src.Pixel(0, y) = static_cast<std::uint8_t>(10 + y);
+  GuardedPixels turned = SentinelPlane(1, 5, 1);
   // About (0, 2): source (0, y) goes to (y - 2, 2).
-  ASSERT_EQ(imagingkit::RotateCenterGray8(src.data(), Size{1, 5}, src.step(), Rect{0, 0, 1, 5},
-                                          turned.data(), turned.step(), Rect{0, 0, 1, 5}, 90, 0, 2,
+  ASSERT_EQ(imagingkit::RotateCenterGray8(src.Data(), Size{1, 5}, src.Step(), Rect{0, 0, 1, 5},
+                                          turned.Data(), turned.Step(), Rect{0, 0, 1, 5}, 90, 0, 2,
                                           kSmoothLinear),
             imagingkit::StatusOk);
-  for (int y = 0; y < 5; ++y) EXPECT_EQ(*turned.At(0, y), y == 2 ? 12 : kSentinel) << y;
-  GuardedPlane slanted(1, 5, 1);
-  EXPECT_EQ(imagingkit::RotateCenterGray8(src.data(), Size{1, 5}, src.step(), Rect{0, 0, 1, 5},
-                                          slanted.data(), slanted.step(), Rect{0, 0, 1, 5}, 45, 0,
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(*turned.Pixel(0, y), y == 2 ? 12 : kSentinel) << y;
+  GuardedPixels slanted = SentinelPlane(1, 5, 1);
+  EXPECT_EQ(imagingkit::RotateCenterGray8(src.Data(), Size{1, 5}, src.Step(), Rect{0, 0, 1, 5},
+                                          slanted.Data(), slanted.Step(), Rect{0, 0, 1, 5}, 45, 0,
                                           2, kSmoothLinear),
             imagingkit::StatusSizeError);
   EXPECT_TRUE(slanted.PixelsUntouched());
@@ -183,20 +183,20 @@ TEST(KitRotate, OneColumnSourcesTurnOnlyByQuarterTurns) {
 // changed pixels lie between the picture and the background.
 TEST(KitRotate, SmoothEdgeBlendsOnlyAlongSlantingSides) {
   for (double angle : {30.0, 123.4, 300.0}) {
-    GuardedPlane src(12, 10, 1);
+    GuardedPixels src = SentinelPlane(12, 10, 1);
     src.FillPixels(200);
     auto turn = [&](int code) {
-      GuardedPlane dst(12, 10, 1);
+      GuardedPixels dst = SentinelPlane(12, 10, 1);
       dst.FillPixels(0);
-      EXPECT_EQ(imagingkit::RotateCenterGray8(src.data(), Size{12, 10}, src.step(),
-                                              Rect{0, 0, 12, 10}, dst.data(), dst.step(),
+      EXPECT_EQ(imagingkit::RotateCenterGray8(src.Data(), Size{12, 10}, src.Step(),
+                                              Rect{0, 0, 12, 10}, dst.Data(), dst.Step(),
                                               Rect{0, 0, 12, 10}, angle, 6, 5, code),
                 imagingkit::StatusOk);
       EXPECT_TRUE(dst.GuardsIntact());
       return dst;
     };
-    const GuardedPlane plain = turn(kLinear);
-    const GuardedPlane smooth = turn(kSmoothLinear);
+    const GuardedPixels plain = turn(kLinear);
+    const GuardedPixels smooth = turn(kSmoothLinear);
     const ReferenceTurn reference(angle, 6, 5);
     bool blended = false;
     for (int Y = 0; Y < 10; ++Y) {
@@ -204,8 +204,8 @@ TEST(KitRotate, SmoothEdgeBlendsOnlyAlongSlantingSides) {
         double x, y;
         reference.Back(X, Y, &x, &y);
         const double depth = std::min({x, 11 - x, y, 9 - y});  // < 0 outside
-        const int p = *plain.At(X, Y);
-        const int q = *smooth.At(X, Y);
+        const int p = *plain.Pixel(X, Y);
+        const int q = *smooth.Pixel(X, Y);
         if (depth > 1.5 || depth < -1.5) {
           EXPECT_EQ(q, p) << angle << ": " << X << "," << Y;
         } else {
@@ -227,8 +227,8 @@ TEST(KitRotate, QuarterTurnsAreNotSmoothed) {
   Turned plain = Turn(4, 6, 6, 90, 2.5, 3, kLinear);
   Turned smooth = Turn(4, 6, 6, 90, 2.5, 3, kSmoothLinear);
   ASSERT_EQ(smooth.status, imagingkit::StatusOk);
-  for (int y = 0; y < plain.dst.height(); ++y) {
-    EXPECT_EQ(std::memcmp(plain.dst.At(0, y), smooth.dst.At(0, y), plain.dst.width() * 4), 0) << y;
+  for (int y = 0; y < plain.dst.Height(); ++y) {
+    EXPECT_EQ(std::memcmp(plain.dst.Pixel(0, y), smooth.dst.Pixel(0, y), plain.dst.Width() * 4), 0) << y;
   }
 }
 
@@ -288,14 +288,14 @@ const RefusalCase kRefusals[] = {
 class RotateRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RotateRefusal, WritesNothing) {
-  GuardedPlane src(6, 6, 1);
+  GuardedPixels src = SentinelPlane(6, 6, 1);
   src.FillPixels(9);
-  GuardedPlane dst(12, 12, 1);
+  GuardedPixels dst = SentinelPlane(12, 12, 1);
   RotateArgs args;
   GetParam().breakArgs(args);
   const Status status = imagingkit::RotateCenterGray8(
-      args.nullSrc ? nullptr : src.data(), args.srcSize, args.srcStep == 0 ? src.step() : args.srcStep,
-      args.srcRect, args.nullDst ? nullptr : dst.data(), args.dstStep == 0 ? dst.step() : args.dstStep,
+      args.nullSrc ? nullptr : src.Data(), args.srcSize, args.srcStep == 0 ? src.Step() : args.srcStep,
+      args.srcRect, args.nullDst ? nullptr : dst.Data(), args.dstStep == 0 ? dst.Step() : args.dstStep,
       args.dstRect, args.angle, args.cx, args.cy, args.interpolation);
   EXPECT_EQ(status, GetParam().expected);
   EXPECT_TRUE(dst.PixelsUntouched());
@@ -306,14 +306,14 @@ INSTANTIATE_TEST_SUITE_P(Kit, RotateRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KitRotate, RefusesSourceAndDestinationSharingBytes) {
-  GuardedPlane plane(6, 6, 3);
+  GuardedPixels plane = SentinelPlane(6, 6, 3);
   plane.FillPixels(9);
-  EXPECT_EQ(imagingkit::RotateCenterRgb8(plane.data(), Size{6, 6}, plane.step(), Rect{0, 0, 6, 6},
-                                         plane.data(), plane.step(), Rect{0, 0, 6, 6}, 30, 3, 3,
+  EXPECT_EQ(imagingkit::RotateCenterRgb8(plane.Data(), Size{6, 6}, plane.Step(), Rect{0, 0, 6, 6},
+                                         plane.Data(), plane.Step(), Rect{0, 0, 6, 6}, 30, 3, 3,
                                          kSmoothLinear),
             imagingkit::StatusBadArgumentError);
   for (int y = 0; y < 6; ++y) {
-    for (int b = 0; b < 18; ++b) ASSERT_EQ(plane.At(0, y)[b], 9);
+    for (int b = 0; b < 18; ++b) ASSERT_EQ(plane.Pixel(0, y)[b], 9);
   }
 }
 

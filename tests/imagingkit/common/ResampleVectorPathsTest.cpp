@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "VectorLevels.h"
 #include "GuardedPixels.h"
 #include "ImagingKit/Resize.h"
 #include "ImagingKit/Rotate.h"
@@ -41,18 +42,7 @@ const char* LevelName(SimdLevel level) {
   return "?";
 }
 
-// The levels of a variant table above plain that this processor runs.
-template <class Function, std::size_t N>
-std::vector<SimdLevel> VectorLevels(const imagingkit::SimdVariant<Function> (&table)[N]) {
-  std::vector<SimdLevel> levels;
-  for (const auto& variant : table) {
-    if (variant.level != SimdLevel::Plain &&
-        static_cast<int>(variant.level) <= static_cast<int>(imagingkit::WidestSupportedSimdLevel())) {
-      levels.push_back(variant.level);
-    }
-  }
-  return levels;
-}
+using drelix::testing::VectorLevels;
 
 // Puts the widest level back whatever a test does.
 class SimdLevelTest : public ::testing::Test {

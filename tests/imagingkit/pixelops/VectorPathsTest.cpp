@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "VectorLevels.h"
 #include "ImagingKit/ChannelSwap.h"
 #include "ImagingKit/Mirror.h"
 #include "ChannelSwapVariants.h"
@@ -22,18 +23,7 @@ using imagingkit::SimdLevel;
 using imagingkit::Size;
 using imagingkit::Status;
 
-// The levels of a variant table above plain that this processor runs.
-template <class Function, std::size_t N>
-std::vector<SimdLevel> VectorLevels(const imagingkit::SimdVariant<Function> (&table)[N]) {
-  std::vector<SimdLevel> levels;
-  for (const auto& variant : table) {
-    if (variant.level != SimdLevel::Plain &&
-        static_cast<int>(variant.level) <= static_cast<int>(imagingkit::WidestSupportedSimdLevel())) {
-      levels.push_back(variant.level);
-    }
-  }
-  return levels;
-}
+using drelix::testing::VectorLevels;
 
 // Random bytes spanning rows of width pixels at this step; the last row ends
 // with its last pixel unless wholeRows, so a read or write past the image is

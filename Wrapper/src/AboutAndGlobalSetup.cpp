@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "HostSdk/SuiteHelpers.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TamsorDrelixLite/Plugin.h"
@@ -58,7 +60,10 @@ extern "C" PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_Param
   if (in_data == nullptr || out_data == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
   RegisterWithHost(in_data, out_data);
-  Filter_InitPlugin(0);
+  // An engine that could not make its frame store refuses every frame after;
+  // the host hears it now, not as a render that fails for no stated reason.
+  if (Filter_InitPlugin(0) != 0)
+    return errno == ENOMEM ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
   storedWidth = -1;
   storedHeight = -1;
   storedRowBytes = -1;

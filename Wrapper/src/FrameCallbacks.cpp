@@ -37,7 +37,10 @@ extern "C" int GetSourceFrame(void* userData, int frameOffset, int* width, int* 
 
   // The record outlives this call: it holds the checkout until ReleaseSourceFrame.
   auto* record = new (std::nothrow) PF_ParamDef;
-  if (record == nullptr) return kFailure;
+  if (record == nullptr) {
+    sourceFetchOutOfMemory = 1;
+    return kFailure;
+  }
   *frameHandle = record;
   Clear(record);
 

@@ -7,4 +7,5 @@ AEGP_PluginID pluginId = 0;
 A_long storedWidth = 0;
 A_long storedHeight = 0;
 A_long storedRowBytes = 0;
+int sourceFetchOutOfMemory = 0;
 }

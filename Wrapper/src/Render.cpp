@@ -52,13 +52,14 @@ extern "C" PF_Err Render(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[],
   if (haveFrames && output->width == storedWidth && output->height == storedHeight) {
     // A refused call writes no output: the frame must not pass for rendered.
     if (parametersResult != 0) return EngineRefusal(parametersRefusal);
+    sourceFetchOutOfMemory = 0;
     if (Filter_ProcessFrame(input->data, output->data, input->rowbytes, output->rowbytes,
                             output->width, output->height, GetSourceFrame, ReleaseSourceFrame,
                             GetFrameParameters, in_data, frames.currentFrame,
                             frames.frameCount) != 0) {
       return EngineRefusal(errno);
     }
-    return PF_Err_NONE;
+    return sourceFetchOutOfMemory != 0 ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
   }
 
   const PF_WorldTransformSuite1* transform = suites.WorldTransformSuite1();

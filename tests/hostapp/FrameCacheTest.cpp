@@ -1,10 +1,13 @@
-// Decoded frames kept within their bound, decoded once, failures kept; the
-// worker threads that read them ahead.
+// Decoded frames kept within their bound, decoded once, failures kept (but
+// for memory); the worker threads that read them ahead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "HostApp/FrameCache.h"
 #include "HostApp/HostError.h"
@@ -71,6 +74,30 @@ TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
       EXPECT_STREQ(e.what(), "cannot read 'frame 13'");
     }
   }
+}
+
+// Memory that ran out once may be back: the frame is decoded again when next
+// asked for, and a read-ahead that ran short is decoded again by its asker.
+TEST(FrameCache, MemoryFailuresAreNotKept) {
+  std::atomic<int> shortOfMemory{2};  // the first two decodes run short
+  std::atomic<int> decodes{0};
+  FrameCache cache(4, [&](std::int64_t index) -> FrameCache::Frame {
+    ++decodes;
+    if (shortOfMemory-- > 0) throw std::bad_alloc();
+    auto frame = std::make_shared<PixelWorld>(2, 2, 0);
+    frame->row(0)[0] = static_cast<std::uint8_t>(index);
+    return frame;
+  });
+  EXPECT_THROW(cache.get(1), std::bad_alloc);
+  {
+    WorkerPool pool(1);
+    cache.prefetch(2, pool);
+    for (int i = 0; i < 1000 && decodes < 2; ++i) usleep(1000);
+  }
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(cache.get(2)->row(0)[0], 2);  // read again, not the read-ahead's failure
+  EXPECT_EQ(cache.get(1)->row(0)[0], 1);  // read again after the asker's own failure
+  EXPECT_EQ(decodes, 4);
 }
 
 // Threads the system will not start (here: no room for their stacks) are a

@@ -53,12 +53,24 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-        chdir(workingFolder.c_str()) != 0) {
-      _exit(127);
+    if (setup.log == ProgramSetup::Log::kCaptured) {
+      const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+        _exit(127);
+    } else if (setup.log == ProgramSetup::Log::kReaderGone) {
+      int logPipe[2];
+      if (pipe(logPipe) != 0 || dup2(logPipe[1], STDOUT_FILENO) < 0 ||
+          dup2(logPipe[1], STDERR_FILENO) < 0)
+        _exit(127);
+      close(logPipe[0]);
+      close(logPipe[1]);
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts a pipeline's programs
+    } else {
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
     }
+    if (chdir(workingFolder.c_str()) != 0) _exit(127);
     if (setup.stdinPipe) {
       dup2(stdinPipe[0], STDIN_FILENO);
       close(stdinPipe[0]);
@@ -100,13 +112,25 @@ void RunningProgram::closeStdin() {
   stdinWrite_ = -1;
 }
 
-ProgramResult RunningProgram::wait() {
+ProgramResult RunningProgram::wait() { return wait(-1); }
+
+ProgramResult RunningProgram::wait(int seconds) {
   int status = 0;
   rusage usage{};
-  while (wait4(pid_, &status, 0, &usage) < 0) {
+  ProgramResult result;
+  for (int polls = 0;; ++polls) {
+    const pid_t done = wait4(pid_, &status, seconds < 0 ? 0 : WNOHANG, &usage);
+    if (done == pid_) break;
+    if (done < 0) continue;
+    if (polls >= seconds * 200) {
+      kill(pid_, SIGKILL);
+      result.timedOut = true;
+      seconds = -1;  // and wait for it to go
+      continue;
+    }
+    usleep(5000);
   }
   waited_ = true;
-  ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = readText(capture_ / "out.txt");
   result.err = readText(capture_ / "err.txt");

@@ -25,6 +25,7 @@ class TempFolder {
 
 struct ProgramResult {
   int exitCode = -1;  // 128 + the signal when a signal ended it
+  bool timedOut = false;  // killed by wait(seconds) when its time ran out
   std::string out;
   std::string err;
   long maxResidentKb = 0;  // peak resident memory of the program
@@ -34,6 +35,9 @@ struct ProgramSetup {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
   bool stdinPipe = false;   // standard input from a pipe the test closes
+  // Where the program's log goes: captured for the result, into a pipe whose
+  // reader is gone (every write fails with EPIPE), or nowhere (closed).
+  enum class Log { kCaptured, kReaderGone, kClosed } log = Log::kCaptured;
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
 };
 
@@ -49,6 +53,8 @@ class RunningProgram {
   int pid() const { return pid_; }
   void closeStdin();
   ProgramResult wait();
+  // Waits at most `seconds`, then kills the program (result.timedOut).
+  ProgramResult wait(int seconds);
 
  private:
   TempFolder capture_;

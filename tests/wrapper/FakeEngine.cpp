@@ -1,6 +1,7 @@
 #include "FakeEngine.h"
 
 #include <cerrno>
+#include <new>
 
 namespace fakeengine {
 
@@ -9,7 +10,12 @@ Calls& Recorded() {
   return calls;
 }
 
-void Reset() { Recorded() = Calls{}; }
+void Reset() {
+  Recorded() = Calls{};
+  nothrowNewFails = false;
+}
+
+bool nothrowNewFails = false;
 
 }  // namespace fakeengine
 
@@ -17,8 +23,21 @@ using fakeengine::Recorded;
 
 extern "C" int Filter_InitPlugin(int reserved) {
   Recorded().initPlugin.push_back(reserved);
-  return 0;
+  if (Recorded().initPluginResult != 0) errno = Recorded().refusalErrno;
+  return Recorded().initPluginResult;
 }
+
+// Through the ordinary operator new, so that every delete still matches.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (fakeengine::nothrowNewFails) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
 extern "C" int Filter_SetParameters(int width, int height, int rowBytes, float intensity,
                                     float zoomIntensity, float centerXFixed, float centerYFixed) {

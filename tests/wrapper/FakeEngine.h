@@ -35,6 +35,7 @@ struct Calls {
   std::function<void()> duringSetParameters;        // may throw
   std::function<void(const ProcessFrameCall&)> duringProcessFrame;
   // What the calls return, and the errno a refusal leaves.
+  int initPluginResult = 0;
   int setParametersResult = 0;
   int processFrameResult = 0;
   int refusalErrno = 0;
@@ -42,6 +43,10 @@ struct Calls {
 
 Calls& Recorded();
 void Reset();
+
+// While set, every nothrow operator new of this test program returns null,
+// as it does when memory has run out.
+extern bool nothrowNewFails;
 
 }  // namespace fakeengine
 

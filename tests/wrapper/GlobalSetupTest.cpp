@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "PluginFixture.h"
@@ -106,5 +107,28 @@ TEST_F(PluginTest, PremiereFormatsAreExactlyTheFourInOrder) {
   EXPECT_EQ(host.formats,
             (std::vector<PF_PixelFormat>{0x61795556u, 0x61724742u, 0x61797576u, 0x61726762u}));
 }
+
+struct EngineStartCase {
+  const char* name;
+  int refusalErrno;
+  PF_Err expected;
+};
+
+class EngineThatCannotStart : public PluginTest,
+                              public ::testing::WithParamInterface<EngineStartCase> {};
+
+// An engine without its frame store refuses every frame after; the host must
+// hear it at setup, not as renders that fail for no stated reason.
+TEST_P(EngineThatCannotStart, FailsGlobalSetup) {
+  fakeengine::Recorded().initPluginResult = -1;
+  fakeengine::Recorded().refusalErrno = GetParam().refusalErrno;
+  EXPECT_EQ(GlobalSetup(&host.in_data, &host.out_data, nullptr, nullptr), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, EngineThatCannotStart,
+    ::testing::Values(EngineStartCase{"OutOfMemory", ENOMEM, PF_Err_OUT_OF_MEMORY},
+                      EngineStartCase{"Otherwise", EBUSY, PF_Err_INTERNAL_STRUCT_DAMAGED}),
+    [](const ::testing::TestParamInfo<EngineStartCase>& info) { return info.param.name; });
 
 }  // namespace

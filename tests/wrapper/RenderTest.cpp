@@ -155,6 +155,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FrameRefusedOtherwise", 0, -1, EINVAL, PF_Err_INTERNAL_STRUCT_DAMAGED, 1}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+// The engine takes a fetch that failed for a frame without pixels and blends
+// black in its place: the frame must not pass for rendered.
+TEST_F(RenderTest, FetchWithoutMemoryForItsRecordFailsTheFrame) {
+  int fetchResult = 0;
+  fakeengine::Recorded().duringProcessFrame = [&](const fakeengine::ProcessFrameCall& call) {
+    int width, height, rowBytes;
+    void *pixels, *handle;
+    fakeengine::nothrowNewFails = true;
+    fetchResult =
+        call.getSourceFrame(call.userData, -1, &width, &height, &rowBytes, &pixels, &handle);
+    fakeengine::nothrowNewFails = false;
+  };
+  EXPECT_EQ(RunRender(), PF_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(fetchResult, -1);
+  EXPECT_TRUE(host.LogMatching("checkout").empty());
+
+  // The next frame starts afresh.
+  fakeengine::Recorded().duringProcessFrame = nullptr;
+  EXPECT_EQ(RunRender(), PF_Err_NONE);
+}
+
 TEST_F(RenderTest, RefusedParametersDoNotStopTheCopyPath) {
   output.width = 2;
   fakeengine::Recorded().setParametersResult = -1;

@@ -137,7 +137,9 @@ int parseLevel(const std::string& text) {
 
 }  // namespace
 
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+namespace {
+
+int parseAndRender(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
   CLI::App app{
       "drelix-render applies the Drelix trail effect plug-in to a PNG sequence (or a built-in "
@@ -312,6 +314,22 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return 0;
   } catch (const HostError& e) {
     err << "drelix-render: " << e.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    err << "drelix-render: out of memory\n";
+  } catch (const std::exception& e) {
+    err << "drelix-render: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
+  // What escapes the steps above (memory running out while the options are
+  // read, or while the summary is made) still ends in a message and exit 1.
+  try {
+    return parseAndRender(argc, argv, out, err, errIsTerminal);
   } catch (const std::bad_alloc&) {
     err << "drelix-render: out of memory\n";
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "HostApp/HostError.h"
 #include "HostApp/TextFormat.h"
@@ -171,19 +172,30 @@ PF_Err EffectInstance::valueAt(PF_ParamIndex index, A_long time, A_u_long scale,
 
 PF_Err EffectInstance::checkout(PF_ParamIndex index, A_long time, A_long, A_u_long scale,
                                 PF_ParamDef* out) {
-  Layer::Frame frame;
   try {
+    Layer::Frame frame;
     const PF_Err err = valueAt(index, time, scale, out, &frame);
     if (err != PF_Err_NONE) return err;
-  } catch (const HostError& e) {
-    // The plug-in only learns that the checkout failed; the host reports why.
-    if (!readFailure_) readFailure_ = e.what();
+    if (frame && readAheadPool_ != nullptr) readTrailAhead(index, time, scale);
+    outstanding_.push_back({out, std::move(frame)});
+  } catch (const std::bad_alloc&) {
+    noteReadFailure(index, time, scale);
+    return PF_Err_OUT_OF_MEMORY;
+  } catch (...) {
+    noteReadFailure(index, time, scale);
     return PF_Err_INTERNAL_STRUCT_DAMAGED;
   }
-  if (frame && readAheadPool_ != nullptr) readTrailAhead(index, time, scale);
-  outstanding_.push_back({out, std::move(frame)});
   ++checkouts_;
   return PF_Err_NONE;
+}
+
+void EffectInstance::noteReadFailure(PF_ParamIndex index, A_long time, A_u_long scale) noexcept {
+  // The plug-in only learns that the checkout failed, and may carry on
+  // without the frame; the host reports why once the plug-in returns.
+  if (readFailure_) return;
+  readFailure_ = std::current_exception();
+  readFailureFrame_ = timeline_.frameIndexAt(time, scale).value_or(0);
+  readFailureLayer_ = layerOf(index);
 }
 
 void EffectInstance::setTrailReadAhead(WorkerPool* pool, std::size_t depth) {
@@ -194,8 +206,7 @@ void EffectInstance::setTrailReadAhead(WorkerPool* pool, std::size_t depth) {
 void EffectInstance::readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const {
   const std::optional<std::int64_t> frame = timeline_.frameIndexAt(time, scale);
   if (!frame || *frame >= renderingFrame_) return;  // in-order renders fetch no trail
-  const Layer* layer =
-      index == 0 ? ownLayer_.get() : bindings_[static_cast<std::size_t>(index - 1)].layer.get();
+  const Layer* layer = layerOf(index);
   for (std::size_t d = 1; layer != nullptr && d <= readAheadDepth_; ++d) {
     layer->readAhead(*frame - static_cast<std::int64_t>(d), *readAheadPool_);
   }
@@ -209,10 +220,18 @@ PF_Err EffectInstance::checkin(PF_ParamDef* def) {
   return PF_Err_NONE;
 }
 
+const Layer* EffectInstance::layerOf(PF_ParamIndex index) const {
+  if (index == 0) return ownLayer_.get();
+  if (index < 0 || index >= paramCount()) return nullptr;
+  return bindings_[static_cast<std::size_t>(index - 1)].layer.get();
+}
+
 std::optional<std::string> EffectInstance::takeReadFailure() {
-  std::optional<std::string> failure;
-  failure.swap(readFailure_);
-  return failure;
+  if (!readFailure_) return std::nullopt;
+  const std::exception_ptr failure = std::exchange(readFailure_, nullptr);
+  std::string where = "reading frame " + std::to_string(timeline_.numberOf(readFailureFrame_));
+  if (readFailureLayer_ != nullptr) where += " of " + readFailureLayer_->name();
+  return failureText(failure, where + " for the plug-in");
 }
 
 void setLayerRecord(PF_LayerDef& ld, const PixelWorld* frame) {

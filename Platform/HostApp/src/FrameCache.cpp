@@ -32,29 +32,50 @@ void FrameCache::run(Slot& slot, const Decode& decode, std::int64_t index) {
   }
 }
 
+void FrameCache::forget(std::int64_t index, const std::shared_ptr<Slot>& slot) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = entries_.find(index);
+  if (it != entries_.end() && it->second.slot == slot) entries_.erase(it);
+}
+
 FrameCache::Frame FrameCache::get(std::int64_t index) {
-  std::shared_ptr<Slot> slot;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bool created = false;
-    slot = slotFor(index, &created);
+  for (bool retried = false;; retried = true) {
+    std::shared_ptr<Slot> slot;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bool created = false;
+      slot = slotFor(index, &created);
+    }
+    const bool decodedHere = !slot->claimed.exchange(true);
+    if (decodedHere) run(*slot, *decode_, index);
+    try {
+      return slot->result.get();
+    } catch (const std::bad_alloc&) {
+      // Memory may be back by the next request: the frame is read again then.
+      forget(index, slot);
+      // A read-ahead that ran short is no failure of this request yet.
+      if (decodedHere || retried) throw;
+    }
   }
-  if (!slot->claimed.exchange(true)) run(*slot, *decode_, index);
-  return slot->result.get();
 }
 
 void FrameCache::prefetch(std::int64_t index, WorkerPool& pool) {
-  std::shared_ptr<Slot> slot;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bool created = false;
-    slot = slotFor(index, &created);
-    if (!created) return;
+  // Only a head start: without memory for it, the frame is read when needed.
+  try {
+    std::shared_ptr<Slot> slot;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bool created = false;
+      slot = slotFor(index, &created);
+      if (!created) return;
+    }
+    // The task holds the slot and the decoder, not the cache: it may outlive
+    // both.
+    pool.submitRead([slot, decode = decode_, index] {
+      if (!slot->claimed.exchange(true)) run(*slot, *decode, index);
+    });
+  } catch (const std::bad_alloc&) {
   }
-  // The task holds the slot and the decoder, not the cache: it may outlive both.
-  pool.submitRead([slot, decode = decode_, index] {
-    if (!slot->claimed.exchange(true)) run(*slot, *decode, index);
-  });
 }
 
 }  // namespace drelix::host

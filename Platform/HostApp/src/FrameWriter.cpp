@@ -1,6 +1,7 @@
 #include "HostApp/FrameWriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "HostApp/HostError.h"
@@ -23,41 +24,60 @@ void FrameWriter::waitUntil(std::size_t pendingAtMost) {
 }
 
 void FrameWriter::throwFailure() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (failure_) throw HostError(*failure_);
+  std::exception_ptr failure;
+  SharedFile file;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure = failure_;
+    file = failedFile_;
+  }
+  if (failure) throw HostError(failureText(failure, "writing '" + file->string() + "'"));
 }
 
 void FrameWriter::write(std::unique_ptr<const PixelWorld> frame, std::filesystem::path file) {
   waitUntil(maxQueued_ - 1);
   throwFailure();
+  // The pool keeps tasks in std::function, which must be copyable.
+  std::shared_ptr<const PixelWorld> shared(std::move(frame));
+  auto sharedFile = std::make_shared<const std::filesystem::path>(std::move(file));
+  std::function<void()> task = [this, shared, sharedFile] { writeTask(*shared, sharedFile); };
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++pending_;
   }
-  // The pool keeps tasks in std::function, which must be copyable.
-  std::shared_ptr<const PixelWorld> shared(std::move(frame));
-  pool_.submitWrite([this, shared, file = std::move(file)] {
-    bool skip = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      skip = failure_.has_value();
-    }
-    std::optional<std::string> error;
-    if (!skip) {
-      try {
-        writeOne(*shared, file);
-      } catch (const std::bad_alloc&) {
-        error = "out of memory writing '" + file.string() + "'";
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-    }
+  try {
+    pool_.submitWrite(std::move(task));
+  } catch (...) {
+    // Not queued: nothing will count it down, and drain() would wait forever.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (error && !failure_) failure_ = error;
-    if (!skip && !error) ++written_;
     --pending_;
     changed_.notify_all();
-  });
+    throw;
+  }
+}
+
+void FrameWriter::writeTask(const PixelWorld& frame, const SharedFile& file) noexcept {
+  bool skip = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    skip = failure_ != nullptr;
+  }
+  std::exception_ptr error;
+  if (!skip) {
+    try {
+      writeOne(frame, *file);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (error && !failure_) {
+    failure_ = error;
+    failedFile_ = file;
+  }
+  if (!skip && !error) ++written_;
+  --pending_;
+  changed_.notify_all();
 }
 
 void FrameWriter::writeOne(const PixelWorld& frame, const std::filesystem::path& file) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "HostApp/HostError.h"
 #include "HostApp/WorldCopy.h"
@@ -17,8 +18,23 @@ std::string suiteKey(const char* name, int32_t version) {
 
 }  // namespace
 
-// The C functions of the suite tables; each finds the live HostSuites first.
+// The C functions of the suite tables.
 struct SuiteEntryPoints {
+  // Runs a suite call with the live HostSuites (`noHost` without one). What
+  // it throws is kept for the host to report once the command returns; the
+  // plug-in gets `failed`.
+  template <class Result, class Call>
+  static Result onActive(Result noHost, Result failed, const char* where, Call&& call) {
+    HostSuites* host = HostSuites::active();
+    if (host == nullptr) return noHost;
+    try {
+      return call(*host);
+    } catch (...) {
+      host->noteFailure(where);
+      return failed;
+    }
+  }
+
   static SPErr acquireSuite(const char* name, int32_t version, const void** suite);
   static SPErr releaseSuite(const char* name, int32_t version);
   static SPBoolean isEqual(const char* a, const char* b) {
@@ -26,37 +42,49 @@ struct SuiteEntryPoints {
   }
 
   static A_Err registerWithAEGP(AEGP_GlobalRefcon, const A_char* name, AEGP_PluginID* id) {
-    HostSuites* host = HostSuites::active();
-    if (host == nullptr || name == nullptr || id == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    const auto newId = static_cast<AEGP_PluginID>(host->registrations_.size() + 1);
-    host->registrations_.emplace_back(std::string(name, strnlen(name, 256)), newId);
-    *id = newId;
-    return PF_Err_NONE;
+    return onActive<A_Err>(
+        PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY, "registering the plug-in",
+        [&](HostSuites& host) {
+          if (name == nullptr || id == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+          const auto newId = static_cast<AEGP_PluginID>(host.registrations_.size() + 1);
+          host.registrations_.emplace_back(std::string(name, strnlen(name, 256)), newId);
+          *id = newId;
+          return PF_Err_NONE;
+        });
   }
 
   static PF_Err clearPixelFormats(PF_ProgPtr effectRef) {
-    HostSuites* host = HostSuites::active();
-    if (host == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    host->pixelFormats_[effectRef].clear();
-    return PF_Err_NONE;
+    return onActive<PF_Err>(PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY,
+                            "declaring pixel formats", [&](HostSuites& host) {
+                              host.pixelFormats_[effectRef].clear();
+                              return PF_Err_NONE;
+                            });
   }
   static PF_Err addPixelFormat(PF_ProgPtr effectRef, PF_PixelFormat format) {
-    HostSuites* host = HostSuites::active();
-    if (host == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    host->pixelFormats_[effectRef].push_back(format);
-    return PF_Err_NONE;
+    return onActive<PF_Err>(PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY,
+                            "declaring pixel formats", [&](HostSuites& host) {
+                              host.pixelFormats_[effectRef].push_back(format);
+                              return PF_Err_NONE;
+                            });
   }
 
   static PF_Err copy(PF_ProgPtr, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* srcRect,
                      PF_Rect* dstRect) {
-    return copyWorld(src, dst, srcRect, dstRect);
+    try {
+      return copyWorld(src, dst, srcRect, dstRect);
+    } catch (...) {
+      if (HostSuites* host = HostSuites::active())
+        host->noteFailure("copying the input to the output");
+      return PF_Err_OUT_OF_MEMORY;
+    }
   }
 
   static A_Err newMemHandle(AEGP_PluginID owner, const A_char* what, AEGP_MemSize size,
                             AEGP_MemFlag flags, AEGP_MemHandle* handle) {
-    HostSuites* host = HostSuites::active();
-    if (host == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    return host->memory_.create(owner, what, size, flags, handle);
+    if (handle != nullptr) *handle = nullptr;
+    return onActive<A_Err>(
+        PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY, "making a memory block for the plug-in",
+        [&](HostSuites& host) { return host.memory_.create(owner, what, size, flags, handle); });
   }
   static A_Err freeMemHandle(AEGP_MemHandle handle) {
     HostSuites* host = HostSuites::active();
@@ -117,22 +145,27 @@ const OfferedSuite* findOffered(const char* name, int32_t version, A_u_long appl
 SPErr SuiteEntryPoints::acquireSuite(const char* name, int32_t version, const void** suite) {
   if (suite == nullptr) return kSPBadParameterError;
   *suite = nullptr;
-  HostSuites* host = HostSuites::active();
-  if (host == nullptr || name == nullptr) return kSPBadParameterError;
-  const OfferedSuite* offered = findOffered(name, version, host->applId_);
-  if (offered == nullptr) return kSPSuiteNotFoundError;
-  ++host->acquired_[suiteKey(offered->name, version)];
-  *suite = offered->table;
-  return kSPNoError;
+  if (name == nullptr) return kSPBadParameterError;
+  return onActive<SPErr>(kSPBadParameterError, kSPBadParameterError, "handing out a suite",
+                         [&](HostSuites& host) {
+                           const OfferedSuite* offered = findOffered(name, version, host.applId_);
+                           if (offered == nullptr) return kSPSuiteNotFoundError;
+                           ++host.acquired_[suiteKey(offered->name, version)];
+                           *suite = offered->table;
+                           return kSPNoError;
+                         });
 }
 
 SPErr SuiteEntryPoints::releaseSuite(const char* name, int32_t version) {
-  HostSuites* host = HostSuites::active();
-  if (host == nullptr || name == nullptr) return kSPBadParameterError;
-  const auto it = host->acquired_.find(suiteKey(name, version));
-  if (it == host->acquired_.end() || it->second == 0) return kSPBadParameterError;
-  --it->second;
-  return kSPNoError;
+  if (name == nullptr) return kSPBadParameterError;
+  return onActive<SPErr>(kSPBadParameterError, kSPBadParameterError, "taking back a suite",
+                         [&](HostSuites& host) {
+                           const auto it = host.acquired_.find(suiteKey(name, version));
+                           if (it == host.acquired_.end() || it->second == 0)
+                             return kSPBadParameterError;
+                           --it->second;
+                           return kSPNoError;
+                         });
 }
 
 HostSuites::HostSuites(A_u_long applId) : applId_(applId) {
@@ -143,6 +176,17 @@ HostSuites::HostSuites(A_u_long applId) : applId_(applId) {
 HostSuites::~HostSuites() { activeSuites = nullptr; }
 
 HostSuites* HostSuites::active() { return activeSuites; }
+
+void HostSuites::noteFailure(const char* where) noexcept {
+  if (failure_) return;
+  failure_ = std::current_exception();
+  failureWhere_ = where;
+}
+
+std::optional<std::string> HostSuites::takeFailure() {
+  if (!failure_) return std::nullopt;
+  return failureText(std::exchange(failure_, nullptr), failureWhere_);
+}
 
 const SPBasicSuite* HostSuites::basicSuite() const { return &kBasicSuite; }
 

@@ -1,10 +1,14 @@
 #include "HostApp/ImageSequence.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -84,16 +88,29 @@ int folderFirstNumber(const std::vector<fs::path>& files) {
   return *first;
 }
 
+// Read with the system's calls: the library's directory iterator allocates
+// inside functions that may not throw, so memory running out there aborts.
 ImageSequence listFolder(const std::string& sequenceText) {
-  std::error_code ec;
-  fs::directory_iterator it(sequenceText, ec);
-  if (ec) throw HostError("cannot list folder '" + sequenceText + "': " + ec.message());
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(sequenceText.c_str()), closedir);
+  if (!folder) {
+    throw HostError("cannot list folder '" + sequenceText +
+                    "': " + std::generic_category().message(errno));
+  }
   ImageSequence sequence;
   sequence.isFolder = true;
-  for (const fs::directory_entry& entry : it) {
+  errno = 0;
+  while (const dirent* entry = readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const fs::path file = fs::path(sequenceText) / name;
     std::error_code typeError;
-    if (entry.is_regular_file(typeError) && hasPngExtension(entry.path()))
-      sequence.files.push_back(entry.path());
+    if (hasPngExtension(file) && fs::is_regular_file(file, typeError))
+      sequence.files.push_back(file);
+    errno = 0;
+  }
+  if (errno != 0) {
+    throw HostError("cannot list folder '" + sequenceText +
+                    "': " + std::generic_category().message(errno));
   }
   if (sequence.files.empty()) throw HostError("folder '" + sequenceText + "' holds no .png files");
   std::sort(sequence.files.begin(), sequence.files.end(), [](const fs::path& a, const fs::path& b) {

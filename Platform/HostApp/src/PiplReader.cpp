@@ -1,9 +1,11 @@
 #include "HostApp/PiplReader.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 #include "HostApp/ElfSection.h"
 #include "HostApp/HostError.h"
@@ -58,10 +60,13 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file) {
   if (ec) throw HostError("cannot read plug-in '" + file.string() + "': " + ec.message());
   if (size > kMaxPluginFileBytes)
     throw HostError("plug-in '" + file.string() + "' is too large to be a plug-in");
-  std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    throw HostError("cannot read plug-in '" + file.string() + "'");
+    const int error = errno;
+    throw HostError("cannot read plug-in '" + file.string() + "'" +
+                    (error != 0 ? ": " + std::generic_category().message(error) : ""));
   }
   return bytes;
 }

@@ -29,18 +29,25 @@ PF_Err PluginHost::send(PF_Cmd cmd, const char* what, PF_ParamDef** params, PF_L
   out_ = PF_OutData{};
   out_.my_version = previous.my_version;
   out_.num_params = previous.num_params;
+  PF_Err err = PF_Err_NONE;
   try {
-    return plugin_.entryPoint()(cmd, &in_, &out_, params, output);
+    err = plugin_.entryPoint()(cmd, &in_, &out_, params, output);
   } catch (const std::exception& e) {
     throw HostError(std::string("the plug-in let an exception escape from ") + what + ": " +
                     e.what());
   } catch (...) {
     throw HostError(std::string("the plug-in let an exception escape from ") + what);
   }
+  // A suite that failed the plug-in for a reason of the host's stops the
+  // render, whatever the plug-in made of the error.
+  if (std::optional<std::string> failure = suites_.takeFailure())
+    throw HostError(*failure + " during the plug-in's " + what);
+  return err;
 }
 
 void PluginHost::failed(const std::string& what, PF_Err err) const {
   std::string message = "the plug-in failed " + what + " with error " + std::to_string(err);
+  if (err == PF_Err_OUT_OF_MEMORY) message += " (out of memory)";
   if ((out_.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0 && out_.return_msg[0] != '\0') {
     message +=
         ": " + std::string(out_.return_msg, strnlen(out_.return_msg, sizeof out_.return_msg));

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+
 #include "HostApp/HostError.h"
 
 namespace drelix::host {
@@ -21,9 +23,13 @@ LoadedPlugin::LoadedPlugin(const std::filesystem::path& file)
   // state for the life of the process (the engine's frame store is never
   // finalised), and unloading them would strand it.
   dlerror();
+  errno = 0;
   handle_ = dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
-    throw HostError("cannot load plug-in '" + file.string() + "': " + lastLoaderError());
+    // The loader's own words do not always say that memory ran out.
+    const bool outOfMemory = errno == ENOMEM;
+    throw HostError("cannot load plug-in '" + file.string() + "': " + lastLoaderError() +
+                    (outOfMemory ? " (out of memory)" : ""));
   }
 }
 

@@ -133,11 +133,13 @@ int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const R
   } readAheadScope{host.effect()};
   host.effect().setTrailReadAhead(&pool, job.plan.readAhead);
   int interruptedBy = 0;
+  long long frameNumber = job.timeline.numberOf(job.frames.front());  // the one in progress
   try {
     host.sequenceSetup();
     const std::vector<int>& frames = job.frames;
     for (std::size_t k = 0; k < frames.size(); ++k) {
       if ((interruptedBy = InterruptSignals::received()) != 0) break;
+      frameNumber = job.timeline.numberOf(frames[k]);
       for (std::size_t j = 1; j <= job.plan.readAhead && k + j < frames.size(); ++j) {
         for (const Layer* layer : job.layers) layer->readAhead(frames[k + j], pool);
       }
@@ -155,8 +157,9 @@ int renderFrames(PluginHost& host, const Job& job, OutputTarget& output, const R
     writer.drain();
     const int written = writer.framesWritten();
     if (written == 0) output.removeCreatedFoldersIfEmpty();
-    const std::string what =
-        dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what();
+    const std::string what = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
+                                 ? "out of memory rendering frame " + std::to_string(frameNumber)
+                                 : e.what();
     throw HostError(what + "\n" + framesText(static_cast<std::size_t>(written)) + " of " +
                     std::to_string(job.frames.size()) + " written, each whole, to " +
                     output.folder().string() + "/");

@@ -46,11 +46,12 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& finalName) : finalName
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate = finalName;
     candidate += kMarker + randomTag();
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      path_ = candidate;
-      return;
-    }
+    // Named before it exists: once the file is made, nothing that could
+    // throw (and leave it behind) stands between it and the destructor.
+    path_ = std::move(candidate);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    path_.clear();
     if (errno != EEXIST) {
       throw HostError("cannot write '" + finalName.string() + "': " + reason(errno));
     }

@@ -13,14 +13,22 @@ namespace drelix::host {
 WorkerPool::WorkerPool(int threads) {
   const int count = std::max(threads, 1);
   threads_.reserve(static_cast<std::size_t>(count));
+  // No destructor runs for a half-built pool: the threads already started
+  // must end here, whatever stopped the others, or destroying them aborts
+  // the process.
   try {
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error& e) {
-    // No destructor runs for a half-built pool: the threads already started
-    // must end here, or destroying them aborts the process.
     stop();
+    // The system says EAGAIN both for its limit on threads and for memory.
+    const bool eitherLimit = e.code() == std::errc::resource_unavailable_try_again;
     throw HostError("cannot start " + std::to_string(count) +
-                    " worker threads: " + e.code().message() + "; try fewer with --threads");
+                    " worker threads: " + e.code().message() +
+                    (eitherLimit ? " (too many threads, or too little memory)" : "") +
+                    "; try fewer with --threads");
+  } catch (...) {
+    stop();
+    throw;
   }
 }
 

@@ -1,11 +1,25 @@
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <iostream>
 
 #include "HostApp/CommandLine.h"
 
 int main(int argc, char** argv) {
+  // A log whose reader has gone (a pipe into `head`) must not end the render:
+  // writes to it fail with EPIPE and are dropped, and the frames carry on.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A standard stream that was closed is opened on /dev/null; otherwise the
+  // first file opened takes its number and the log lands in that file.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) {
+      return 1;
+    }
+  }
   // Frames are buffers of megabytes, made and freed for every frame. Served
   // from the heap and kept there for the next frame, they are not mapped
   // afresh (and faulted in page by page) each time.

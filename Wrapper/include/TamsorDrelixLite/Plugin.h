@@ -38,6 +38,10 @@ extern AEGP_PluginID pluginId; /* 0 until global setup registers the plug-in */
 extern A_long storedWidth;
 extern A_long storedHeight;
 extern A_long storedRowBytes;
+/* Set when GetSourceFrame could not allocate the record of a fetch. The
+   engine takes such a fetch for a frame without pixels and blends black in
+   its place, so Render fails that frame for memory instead. */
+extern int sourceFetchOutOfMemory;
 
 /* ---- the host's entry point ---------------------------------------------- */
 

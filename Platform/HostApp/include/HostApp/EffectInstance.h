@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ class WorkerPool;
 //  - a layer parameter shows its layer's frame at that time (the frame that
 //    began at or before it); outside the layer's frames it has no pixels
 //    (data null, size 0). A checked-out frame stays in memory until it is
-//    checked in; a frame that cannot be read fails the checkout, and the
-//    reason waits in takeReadFailure() for the host to report. A layer parameter declared with the
+//    checked in; a checkout that fails for any reason of the host's (a
+//    frame that cannot be read, memory running out) fails, and the reason
+//    waits in takeReadFailure() for the host to report: the plug-in would
+//    carry on without the frame. A layer parameter declared with the
 //    default "myself" shows the effect's own layer until bound to another;
 //  - a float slider follows its keyframe track (its declared value until
 //    bound), read at the exact frame position, between frames too;
@@ -97,13 +100,20 @@ class EffectInstance {
   std::vector<PF_ParamDef> params_;  // index i at params_[i - 1]
   std::vector<Binding> bindings_;    // likewise
   void readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const;
+  const Layer* layerOf(PF_ParamIndex index) const;
+  // From a catch block: keeps the failure being handled, unless one is kept.
+  void noteReadFailure(PF_ParamIndex index, A_long time, A_u_long scale) noexcept;
 
   struct Checkout {
     const PF_ParamDef* record;
     Layer::Frame frame;  // held until checked in
   };
   std::vector<Checkout> outstanding_;
-  std::optional<std::string> readFailure_;
+  // Kept as thrown, with the frame and layer it was reading: noting a
+  // failure inside a callback must not need memory.
+  std::exception_ptr readFailure_;
+  std::int64_t readFailureFrame_ = 0;
+  const Layer* readFailureLayer_ = nullptr;
   WorkerPool* readAheadPool_ = nullptr;
   std::size_t readAheadDepth_ = 0;
   std::int64_t renderingFrame_ = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "HostApp/PixelWorld.h"
 #include "HostApp/WorkerPool.h"
@@ -18,7 +19,9 @@ namespace drelix::host {
 // time on a worker thread; asking for a frame whose decode is queued but not
 // started decodes it at once on the asking thread rather than waiting for a
 // worker. A decode failure is kept and given to everyone who asks for that
-// frame. Frames handed out stay alive while their holder keeps them, cached
+// frame, except one for memory: that frame is read again when next asked for
+// (and a read-ahead that ran short is read again at once by the asker).
+// Read-ahead is a head start only: one that cannot be queued is dropped. Frames handed out stay alive while their holder keeps them, cached
 // or not, so memory is the cache plus what the caller holds.
 class FrameCache {
  public:
@@ -45,6 +48,8 @@ class FrameCache {
   // The entry of `index`, made (unclaimed) when missing; the lock is held.
   std::shared_ptr<Slot> slotFor(std::int64_t index, bool* created);
   static void run(Slot& slot, const Decode& decode, std::int64_t index);
+  // Drops the entry of `index` if it still holds `slot`.
+  void forget(std::int64_t index, const std::shared_ptr<Slot>& slot);
 
   const std::size_t capacity_;
   const std::shared_ptr<const Decode> decode_;  // shared with queued decodes

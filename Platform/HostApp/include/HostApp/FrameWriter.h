@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <exception>
 #include <string>
 
 #include "HostApp/PixelWorld.h"
@@ -41,7 +41,12 @@ class FrameWriter {
   int framesWritten() const;
 
  private:
+  using SharedFile = std::shared_ptr<const std::filesystem::path>;
+
   void writeOne(const PixelWorld& frame, const std::filesystem::path& file);
+  // Runs on a worker thread; allocates nothing once the frame is written or
+  // has failed, so a failure for memory is still counted and kept.
+  void writeTask(const PixelWorld& frame, const SharedFile& file) noexcept;
   void waitUntil(std::size_t pendingAtMost);
   void throwFailure() const;
 
@@ -53,7 +58,8 @@ class FrameWriter {
   std::condition_variable changed_;
   std::size_t pending_ = 0;
   int written_ = 0;
-  std::optional<std::string> failure_;
+  std::exception_ptr failure_;  // the first one, and the file it stopped
+  SharedFile failedFile_;
 };
 
 }  // namespace drelix::host

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +41,20 @@ class HostSuites {
   std::vector<PF_PixelFormat> pixelFormats(PF_ProgPtr effectRef) const;
   const MemoryBlocks& memory() const { return memory_; }
 
+  // What a suite call failed on for a reason of the host's own (memory
+  // running out), once; nothing if none did. The plug-in only sees an error
+  // code and may carry on; the host reports this once the command returns.
+  std::optional<std::string> takeFailure();
+
  private:
   friend struct SuiteEntryPoints;
   static HostSuites* active();
 
+  // From a catch block; allocates nothing.
+  void noteFailure(const char* where) noexcept;
+
+  std::exception_ptr failure_;
+  const char* failureWhere_ = "";
   A_u_long applId_;
   std::map<std::string, int> acquired_;
   std::vector<std::pair<std::string, AEGP_PluginID>> registrations_;

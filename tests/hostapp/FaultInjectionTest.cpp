@@ -1,0 +1,206 @@
+// drelix-render when the machine lets it down: one heap allocation failing
+// at a time, at every point of a real render or a dense sample of them, and
+// a log that can no longer be written. Either the render finishes with every
+// frame exactly as an unfaulted render writes it, or it stops with exit 1 and
+// says why, leaving only such frames and no temporary file; never a frame
+// that differs, an abort or a hang.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "HostApp/PngIo.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using hostapp_test::ProgramResult;
+using hostapp_test::ProgramSetup;
+using hostapp_test::RunningProgram;
+using hostapp_test::TempFolder;
+
+namespace {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+Files filesIn(const fs::path& folder) {
+  Files files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = hostapp_test::readFileBytes(e.path());
+  return files;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// In order, a jump forward (a trail read through checkouts) and a step back.
+const std::vector<std::string> kRenderArgs{
+    "-i",       "in",    "-q",       "--intensity", "0.8",       "--zoom", "0.3",
+    "--center", "48,32", "--frames", "0-3,9,6-7",   "--threads", "2"};
+constexpr std::size_t kFramesRendered = 7;
+
+class RenderUnderFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(work_ / "in");
+    for (int i = 0; i < 12; ++i) {
+      drelix::host::writePng(work_ / "in" / hostapp_test::frameFileName(i),
+                             hostapp_test::makePatternFrame(96, 64, i, 5), false);
+    }
+  }
+  std::vector<std::string> argsInto(const std::string& output) const {
+    std::vector<std::string> args = kRenderArgs;
+    args.insert(args.end(), {"-o", output});
+    return args;
+  }
+  ProgramResult render(const std::string& output, const ProgramSetup& setup = {}) {
+    RunningProgram program(HOSTAPP_DRELIX_RENDER, argsInto(output), work_.path(), setup);
+    program.closeStdin();
+    return program.wait(60);
+  }
+  TempFolder work_;
+};
+
+// ---- allocation failures ----------------------------------------------------
+
+struct FaultSweep {
+  const char* name;
+  long minBytes;  // only allocations this large are counted and failed
+  long everyNth;  // fail the 1st, (1 + n)th, ... of them
+};
+
+void PrintTo(const FaultSweep& s, std::ostream* os) { *os << s.name; }
+
+class AllocationFailure : public RenderUnderFaults, public testing::WithParamInterface<FaultSweep> {
+ protected:
+  ProgramSetup faultAt(long position, const fs::path& countFile = {}) const {
+    ProgramSetup setup;
+    setup.environment = {{"LD_PRELOAD", HOSTAPP_FAILING_ALLOCATOR},
+                         {"DRELIX_FAIL_AT", std::to_string(position)},
+                         {"DRELIX_FAIL_MIN_BYTES", std::to_string(GetParam().minBytes)}};
+    if (!countFile.empty()) setup.environment.emplace_back("DRELIX_FAIL_COUNT_TO", countFile);
+    return setup;
+  }
+
+  // What is wrong with a faulted render, or nothing.
+  std::string judge(const ProgramResult& r, const Files& written, const Files& clean) const {
+    if (r.timedOut) return "hung";
+    if (r.exitCode != 0 && r.exitCode != 1)
+      return "exit " + std::to_string(r.exitCode) + ": " + firstLine(r.err);
+    for (const auto& [name, bytes] : written) {
+      const auto it = clean.find(name);
+      if (it == clean.end()) return "left " + name;
+      if (it->second != bytes)
+        return "exit " + std::to_string(r.exitCode) + " with " + name +
+               " unlike the unfaulted render's";
+    }
+    if (r.exitCode == 0 && written.size() != clean.size())
+      return "exit 0 with " + std::to_string(written.size()) + " frames written";
+    if (r.exitCode == 1 && lowered(r.err).find("memory") == std::string::npos)
+      return "exit 1 without naming memory: " + firstLine(r.err);
+    return {};
+  }
+};
+
+TEST_P(AllocationFailure, StopsCleanlyOrWritesEveryFrameExactly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be interposed by a "
+                  "preloaded library";
+#endif
+  const ProgramResult clean = render("clean", faultAt(0, work_ / "count"));
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  const Files cleanFiles = filesIn(work_ / "clean");
+  ASSERT_EQ(cleanFiles.size(), kFramesRendered);
+  long total = 0;
+  std::ifstream(work_ / "count") >> total;
+  ASSERT_GT(total, 0) << "the allocator was not preloaded";
+
+  const std::size_t parallel = std::max(2u, std::thread::hardware_concurrency());
+  struct Run {
+    long position;
+    std::unique_ptr<RunningProgram> program;
+  };
+  std::vector<Run> running;
+  std::vector<std::string> faults;
+  long tried = 0;
+  auto finishOldest = [&] {
+    Run run = std::move(running.front());
+    running.erase(running.begin());
+    const ProgramResult r = run.program->wait(20);
+    const std::string output = "out" + std::to_string(run.position);
+    const std::string fault = judge(r, filesIn(work_ / output), cleanFiles);
+    if (!fault.empty())
+      faults.push_back("allocation " + std::to_string(run.position) + ": " + fault);
+    fs::remove_all(work_ / output);
+  };
+  for (long position = 1; position <= total; position += GetParam().everyNth) {
+    if (running.size() == parallel) finishOldest();
+    running.push_back(
+        {position, std::make_unique<RunningProgram>(HOSTAPP_DRELIX_RENDER,
+                                                    argsInto("out" + std::to_string(position)),
+                                                    work_.path(), faultAt(position))});
+    running.back().program->closeStdin();
+    ++tried;
+  }
+  while (!running.empty()) finishOldest();
+
+  std::string shown;
+  for (std::size_t i = 0; i < faults.size() && i < 12; ++i) shown += "\n  " + faults[i];
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << tried
+                              << " faulted renders broke the rule:" << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, AllocationFailure,
+                         testing::Values(FaultSweep{"everyFrameSizedAllocation", 16 * 1024, 1},
+                                         FaultSweep{"everyThirdAllocation", 64, 3}),
+                         [](const testing::TestParamInfo<FaultSweep>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- a log that goes away ---------------------------------------------------
+
+struct LostLog {
+  const char* name;
+  ProgramSetup::Log log;
+};
+
+void PrintTo(const LostLog& c, std::ostream* os) { *os << c.name; }
+
+class LogGone : public RenderUnderFaults, public testing::WithParamInterface<LostLog> {};
+
+TEST_P(LogGone, RenderRunsToTheEndWithEveryFrame) {
+  const ProgramResult clean = render("clean");
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  ProgramSetup setup;
+  setup.log = GetParam().log;
+  // Not quiet: the start line, the progress and the summary all meet the lost
+  // log.
+  std::vector<std::string> args = argsInto("out");
+  args.erase(std::find(args.begin(), args.end(), "-q"));
+  RunningProgram program(HOSTAPP_DRELIX_RENDER, args, work_.path(), setup);
+  program.closeStdin();
+  const ProgramResult r = program.wait(60);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(filesIn(work_ / "out") == filesIn(work_ / "clean"))
+      << "the frames differ from an unfaulted render's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogGone,
+                         testing::Values(LostLog{"readerGone", ProgramSetup::Log::kReaderGone},
+                                         LostLog{"closed", ProgramSetup::Log::kClosed}),
+                         [](const testing::TestParamInfo<LostLog>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -48,8 +48,8 @@ struct EngineState {
   std::array<PendingBlack, kFrameStoreSlots> pendingBlack{};
 
   // Slot k holds no buffer of its own and reads slot sharesPixelsOf[k]'s
-  // when that is not -1: a trail frame byte-identical to the one fetched
-  // before it is not stored again. Only a trail pass makes slots share, and
+  // when that is not -1: a trail frame byte-identical to the frame in the
+  // slot before it is not stored again. Only a trail pass makes slots share, and
   // it ends every share before it returns.
   std::array<std::int8_t, kFrameStoreSlots> sharesPixelsOf = NoSharedSlots();
   // Where the blend of a shared slot is written, since the pixels it starts

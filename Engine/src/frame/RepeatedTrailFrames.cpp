@@ -25,7 +25,9 @@ int LeadingRowsInCommon(HostFrameView frame, int width, int height, const TIppiI
 void StoreCoveringTrailFrame(EngineState& engine, int k, HostFrameView frame) {
   const int width = engine.frameWidth;
   const int height = engine.frameHeight;
-  const TIppiImage* previous = k > 1 ? engine.HeldPixels(k - 1) : nullptr;
+  // Trail frame 1 is compared with the current frame, which a first render
+  // often fetches again as its trail.
+  const TIppiImage* previous = k >= 1 ? engine.HeldPixels(k - 1) : nullptr;
   const int common = previous != nullptr ? LeadingRowsInCommon(frame, width, height, *previous) : 0;
   if (previous != nullptr && common == height) {
     engine.SharePixels(k, k - 1);

@@ -85,6 +85,7 @@ struct ScriptedLayer {
 struct FirstRenderCase {
   const char* name;
   std::vector<int> picks;  // in fetch order, repeated; the first is the current-time fetch
+  bool inputIsThePicture = false;  // every input frame is kBase
 };
 
 class RepeatedTrailFrames : public FreshEngine, public ::testing::WithParamInterface<FirstRenderCase> {};
@@ -103,6 +104,7 @@ TEST_P(RepeatedTrailFrames, FirstRenderAndLaterJumpsMatchTheLiteralModel) {
     reference.SetParameters(kWidth, kHeight, kIntensity, 0.4f, 6.5f * 65536, 8.0f * 65536);
     HostFrame in(kWidth, kHeight, 4);
     in.FillRandom(static_cast<std::uint32_t>(frame));
+    if (GetParam().inputIsThePicture) in = engineLayer.pictures[kBase];
     HostFrame engineOut(kWidth, kHeight, 8), referenceOut(kWidth, kHeight, 8);
     engineLayer.current = referenceLayer.current = frame;
     ASSERT_EQ(ProcessWith(engineLayer.host, in, engineOut, frame, kFrameCount), 0);
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, RepeatedTrailFrames,
     ::testing::Values(
         FirstRenderCase{"samePixelsEveryTime", {kBase}},
+        FirstRenderCase{"theInputsOwnPixelsEveryTime", {kBase}, true},
+        FirstRenderCase{"theInputsOwnPixelsThenOthers", {kBase, kBase, kOther, kBase}, true},
         FirstRenderCase{"otherPixelsForTheSameOffset", {kBase, kOther, kLastRowOff, kFirstRowOff}},
         FirstRenderCase{"runsOfOnePicture", {kBase, kBase, kBase, kOther, kOther, kBase, kBase, kOther}},
         FirstRenderCase{"picturesThatDifferInTheLastRow", {kBase, kLastRowOff}},
@@ -128,17 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FirstRenderCase>& info) { return std::string(info.param.name); });
 
 // A first render of one picture holds four frames: the current frame, the
-// one trail frame, the composite and the buffer the blends write into. The
-// slots that shared a buffer hold none, so the next jump is judged for the
-// 44 frames it must still allocate.
-using RepeatedTrailFrameMemory = FreshEngine;
+// one trail frame, the composite and the buffer the blends write into; three
+// when the trail frame is the current frame itself. The slots that shared a
+// buffer hold none, so the next jump is judged for the frames it must still
+// allocate.
+struct HeldFramesCase {
+  bool inputIsTheTrailPicture;
+  std::size_t framesHeld;
+};
 
-TEST_F(RepeatedTrailFrameMemory, FirstRenderOfOnePictureHoldsFourFramesAndTheGuardCountsTheRest) {
+class RepeatedTrailFrameMemory : public FreshEngine,
+                                 public ::testing::WithParamInterface<HeldFramesCase> {};
+
+TEST_P(RepeatedTrailFrameMemory, FirstRenderOfOnePictureHoldsFewFramesAndTheGuardCountsTheRest) {
   ScriptedLayer layer({kBase});
   ASSERT_EQ(Filter_InitPlugin(0), 0);
   ASSERT_EQ(Filter_SetParameters(kWidth, kHeight, 0, kIntensity, 0.4f, 0, 0), 0);
   HostFrame in(kWidth, kHeight), out(kWidth, kHeight);
   in.FillRandom(1);
+  if (GetParam().inputIsTheTrailPicture) in = layer.pictures[kBase];
   ASSERT_EQ(ProcessWith(layer.host, in, out, 40, kFrameCount), 0);
   ASSERT_EQ(Engine().trailCount, 46);
 
@@ -146,10 +158,14 @@ TEST_F(RepeatedTrailFrameMemory, FirstRenderOfOnePictureHoldsFourFramesAndTheGua
   for (const TIppiImage* slot : Engine().frameStore) {
     if (slot->data != nullptr) buffers.insert(slot->data);
   }
-  EXPECT_EQ(buffers.size(), 4u);
+  EXPECT_EQ(buffers.size(), GetParam().framesHeld);
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(RowStride(kWidth, Rgb8)) * kHeight;
-  EXPECT_EQ(Engine().TrailBytesToAllocate(46, kWidth, kHeight), 44 * frameBytes);
+  EXPECT_EQ(Engine().TrailBytesToAllocate(46, kWidth, kHeight),
+            (47 + 1 - GetParam().framesHeld) * frameBytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RepeatedTrailFrameMemory,
+                         ::testing::Values(HeldFramesCase{false, 4}, HeldFramesCase{true, 3}));
 
 }  // namespace
 }  // namespace drelix::testing

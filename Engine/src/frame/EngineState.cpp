@@ -11,7 +11,6 @@ bool HasBuffer(const TIppiImage& image, std::int32_t width, std::int32_t height)
          image.roiSize.height == height && image.step == RowStride(width, Rgb8);
 }
 
-
 // A buffer of frame size for a caller that writes every pixel: one of that
 // size is kept as it is.
 void MakeFrameSized(TIppiImage& image, std::int32_t width, std::int32_t height) {

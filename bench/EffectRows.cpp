@@ -87,6 +87,9 @@ void TrailFrame(benchmark::State& state, FrameSize size, float intensity) {
   HostFrame out(size.width, size.height);
   FreshEngine();
   RenderFrame(layer, out, 500, intensity);
+  // A first render holds only the trail frames it needs; the first jump
+  // after it allocates the rest, which every later jump reuses.
+  RenderFrame(layer, out, 900, intensity);
   int frame = 1000;
   for (auto _ : state) {
     frame += 7;  // a jump every time
@@ -176,6 +179,8 @@ void RegisterEffectRows() {
   Register("trail frame, 46 trail frames/1080p", TrailFrame, k1080p, 0.8f);
   Register("trail frame, 100 trail frames/1080p", TrailFrame, k1080p, 1.0f);
   Register("first render, 46 trail frames/1080p", FirstRender, k1080p, 0.8f);
+  Register("trail frame, 46 trail frames/2160p", TrailFrame, k2160p, 0.8f);
+  Register("first render, 46 trail frames/2160p", FirstRender, k2160p, 0.8f);
   Register("BlendZoomed, double form/1080p", BlendKernel, BlendPrecision::Double);
   Register("BlendZoomed, single-products form/1080p", BlendKernel, BlendPrecision::SingleProducts);
   Register("literal blend, double form/1080p", BlendLiteral, false);

@@ -28,9 +28,18 @@ fs::path BesideThisProgram(const char* name) {
   return ec ? fs::path(name) : self.parent_path() / name;
 }
 
-Command DrelixRender(const fs::path& in, const fs::path& out) {
-  return {BesideThisProgram("drelix-render").string(), "-i", (in / "%04d.png").string(), "-o",
-          out.string(), "--intensity", "0.8", "--zoom", "0.3", "--center", "960,540", "-q"};
+// The render at intensity 0.8 and zoom 0.3 about the frame's centre; extra
+// arguments (a selection of frames) go last.
+Command DrelixRender(const fs::path& in, const fs::path& out, const char* center,
+                     const Command& extra = {}) {
+  Command command{BesideThisProgram("drelix-render").string(), "-i", (in / "%04d.png").string(),
+                  "-o", out.string(), "--intensity", "0.8", "--zoom", "0.3", "--center", center, "-q"};
+  command.insert(command.end(), extra.begin(), extra.end());
+  return command;
+}
+
+Command DrelixRender1080p(const fs::path& in, const fs::path& out) {
+  return DrelixRender(in, out, "960,540");
 }
 
 Command Ffmpeg(const fs::path& in, const fs::path& out, const char* filter) {
@@ -59,10 +68,13 @@ double Median(std::vector<double> values) {
 // Each run writes into a fresh output folder: drelix-render makes its own,
 // ffmpeg needs one made for it. A run that wrote the wrong number of frames
 // counts as failed, so a quiet partial render is never timed as a whole one.
+// A run is expected to write as many frames as the input holds, or
+// `frames` when that is given.
 FootageRow Measure(const char* label, const fs::path& in, const fs::path& out, bool makeOutFolder,
-                   int maxRuns, const std::function<Command(const fs::path&, const fs::path&)>& command) {
+                   int maxRuns, const std::function<Command(const fs::path&, const fs::path&)>& command,
+                   long frames = 0) {
   FootageRow row;
-  const long frames = PngCount(in);
+  if (frames == 0) frames = PngCount(in);
   std::vector<double> walls;
   double totalMs = 0;
   while (row.runs < maxRuns && totalMs < kEnoughMs) {
@@ -98,7 +110,7 @@ FootageRows MeasureFootage(const std::string& folder) {
   const fs::path in120 = base / "120", in360 = base / "360", out = base / "out";
   FootageRows rows;
   rows.measured = true;
-  rows.drelix120 = Measure("drelix-render, 120 frames", in120, out, false, kMaxRuns, DrelixRender);
+  rows.drelix120 = Measure("drelix-render, 120 frames", in120, out, false, kMaxRuns, DrelixRender1080p);
   rows.lagfun120 = Measure("ffmpeg lagfun, 120 frames", in120, out, true, kMaxRuns,
                            [](const fs::path& in, const fs::path& o) {
                              return Ffmpeg(in, o, "lagfun=decay=0.95");
@@ -106,7 +118,22 @@ FootageRows MeasureFootage(const std::string& folder) {
   rows.copy120 = Measure("ffmpeg PNG to PNG copy, 120 frames", in120, out, true, kMaxRuns,
                          [](const fs::path& in, const fs::path& o) { return Ffmpeg(in, o, nullptr); });
   // The long clip is there for memory alone; one run tells its peak.
-  rows.drelix360 = Measure("drelix-render, 360 frames", in360, out, false, 1, DrelixRender);
+  rows.drelix360 = Measure("drelix-render, 360 frames", in360, out, false, 1, DrelixRender1080p);
+
+  const fs::path in4k = base / "2160p-60";
+  rows.drelixFirst4k = Measure("drelix-render --frames 1, 2160p", in4k, out, false, kMaxRuns,
+                               [](const fs::path& in, const fs::path& o) {
+                                 return DrelixRender(in, o, "1920,1080", {"--frames", "1"});
+                               },
+                               1);
+  rows.drelix60of4k = Measure("drelix-render, 60 frames of 2160p", in4k, out, false, kMaxRuns,
+                              [](const fs::path& in, const fs::path& o) {
+                                return DrelixRender(in, o, "1920,1080");
+                              });
+  rows.lagfun60of4k = Measure("ffmpeg lagfun, 60 frames of 2160p", in4k, out, true, kMaxRuns,
+                              [](const fs::path& in, const fs::path& o) {
+                                return Ffmpeg(in, o, "lagfun=decay=0.95");
+                              });
   return rows;
 }
 

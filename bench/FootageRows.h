@@ -1,6 +1,6 @@
-// The footage rows: drelix-render on 1080p PNG footage beside ffmpeg's own
-// trail filter and ffmpeg's plain PNG-to-PNG copy on the same frames, timed
-// and measured as whole programs.
+// The footage rows: drelix-render on 1080p and 2160p PNG footage beside
+// ffmpeg's own trail filter (and on 1080p ffmpeg's plain PNG-to-PNG copy) on
+// the same frames, timed and measured as whole programs.
 #pragma once
 
 #include <string>
@@ -17,9 +17,11 @@ struct FootageRow {
 struct FootageRows {
   bool measured = false;
   FootageRow drelix120, lagfun120, copy120, drelix360;
+  // 60 frames at 3840 x 2160: the first render alone, the whole clip, lagfun.
+  FootageRow drelixFirst4k, drelix60of4k, lagfun60of4k;
 };
 
-// Runs every row on FOLDER/120 and FOLDER/360 (made by bench/make-footage),
+// Runs every row on FOLDER/120, FOLDER/360 and FOLDER/2160p-60 (made by bench/make-footage),
 // writing into fresh folders beside them that are removed after each run.
 FootageRows MeasureFootage(const std::string& folder);
 

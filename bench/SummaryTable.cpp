@@ -133,8 +133,12 @@ void EffectRows(Table& table, const SummaryReporter& r) {
     TimedRow(table, r, name, "per frame x memcpy",
              {"<= 6", Ratio(Median(r, name) / frames, floor1080), 6});
   }
-  const std::string first = "first render, 46 trail frames/1080p";
-  TimedRow(table, r, first, "x memcpy", {"", Ratio(Median(r, first), floor1080)});
+  for (const char* size : {"1080p", "2160p"}) {
+    const std::string jump = std::string("trail frame, 46 trail frames/") + size;
+    const std::string first = std::string("first render, 46 trail frames/") + size;
+    if (std::string(size) == "2160p") TimedRow(table, r, jump, "", {});
+    TimedRow(table, r, first, "x jump", {"<= 3", Ratio(Median(r, first), Median(r, jump)), 3});
+  }
   for (const char* form : {"double form", "single-products form"}) {
     const std::string kernel = std::string("BlendZoomed, ") + form + "/1080p";
     const std::string literal = std::string("literal blend, ") + form + "/1080p";
@@ -199,6 +203,23 @@ void FootageRowsOf(Table& table, const FootageRows& f) {
              f.lagfun120.peakResidentMb, "%.0f", "", {});
   ProgramRow(table, "memory: ffmpeg PNG to PNG copy, 120 frames/1080p (MB)", f.copy120,
              f.copy120.peakResidentMb, "%.0f", "", {});
+
+  const double first = f.drelixFirst4k.wallMs;
+  ProgramRow(table, "footage: drelix-render --frames 1/2160p", f.drelixFirst4k, first, "%.1f", "",
+             {"<= 1500", first, 1500});
+  const double whole = Ratio(f.drelix60of4k.wallMs, f.lagfun60of4k.wallMs);
+  ProgramRow(table, "footage: drelix-render, 60 frames/2160p", f.drelix60of4k, f.drelix60of4k.wallMs,
+             "%.1f", RatioCell("x lagfun", whole), {"<= lagfun", whole, 1});
+  ProgramRow(table, "footage: ffmpeg lagfun, 60 frames/2160p", f.lagfun60of4k, f.lagfun60of4k.wallMs,
+             "%.1f", "", {});
+  const double firstPeak = f.drelixFirst4k.peakResidentMb;
+  ProgramRow(table, "memory: drelix-render --frames 1/2160p (MB)", f.drelixFirst4k, firstPeak, "%.0f",
+             "", {"<= 512", firstPeak, 512});
+  const double wholePeak = f.drelix60of4k.peakResidentMb;
+  ProgramRow(table, "memory: drelix-render, 60 frames/2160p (MB)", f.drelix60of4k, wholePeak, "%.0f",
+             "", {"<= 768", wholePeak, 768});
+  ProgramRow(table, "memory: ffmpeg lagfun, 60 frames/2160p (MB)", f.lagfun60of4k,
+             f.lagfun60of4k.peakResidentMb, "%.0f", "", {});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "BlendZoomed.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "NumericConversions.h"
@@ -44,6 +45,7 @@ ZoomedBlend::ZoomedBlend(TIppiImage& target, const TIppiImage& source, int frame
                          int frameHeight, const BlendValues& values, BlendOptions options)
     : target_(target),
       source_(source),
+      frameWidth_(frameWidth),
       frameHeight_(frameHeight),
       blends_(!(options.rowGuard && source.height < frameHeight) && frameWidth > 0 &&
               frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
@@ -109,6 +111,18 @@ void ZoomedBlend::BlendRow(int row) {
     std::uint8_t* t = out + static_cast<std::size_t>(run.x) * 3;
     kernel_(g, t, t, static_cast<std::size_t>(run.length) * 3, terms_);
   }
+}
+
+void ZoomedBlend::BlendRowFrom(const TIppiImage& unblended, int row) {
+  if (row < 0 || row >= frameHeight_ || row >= target_.height || row >= unblended.height ||
+      target_.data == nullptr || unblended.data == nullptr) {
+    return;
+  }
+  const int columns = std::min({frameWidth_, target_.width, unblended.width});
+  if (columns > 0) {
+    std::memcpy(target_.Row(row), unblended.Row(row), static_cast<std::size_t>(columns) * 3);
+  }
+  BlendRow(row);
 }
 
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,

@@ -37,6 +37,10 @@ class ZoomedBlend {
 
   // Blends memory row `row` of the target; rows outside the frame are left.
   void BlendRow(int row);
+  // The same blend of a target whose pixels before the blend are those of
+  // `unblended`, a frame of the target's size: its row is copied into the
+  // target first, so the target may be any buffer that is free.
+  void BlendRowFrom(const TIppiImage& unblended, int row);
 
  private:
   // A source column depends only on the target column: runs of target
@@ -59,6 +63,7 @@ class ZoomedBlend {
 
   TIppiImage& target_;
   const TIppiImage& source_;
+  int frameWidth_;
   int frameHeight_;
   bool blends_;
   double zoom_;

@@ -10,10 +10,20 @@ bool HasBuffer(const TIppiImage& image, std::int32_t width, std::int32_t height)
          image.height == height && image.roiSize.width == width &&
          image.roiSize.height == height && image.step == RowStride(width, Rgb8);
 }
+
+// A buffer of frame size for a caller that writes every pixel: one of that
+// size is kept as it is.
+void MakeFrameSized(TIppiImage& image, std::int32_t width, std::int32_t height) {
+  if (HasBuffer(image, width, height)) return;
+  image.FreeData();
+  image.layout = Rgb8;
+  image.Allocate(width, height);
+}
 }  // namespace
 
 void EngineState::MarkSlotBlack(int k, std::int32_t width, std::int32_t height, bool keepBuffer) {
   pendingBlack[k] = PendingBlack{true, width, height};
+  sharesPixelsOf[k] = -1;
   if (!keepBuffer) frameStore[k]->FreeData();
 }
 
@@ -41,7 +51,47 @@ TIppiImage& EngineState::SlotForOverwrite(int k) {
   return Slot(k);
 }
 
+const TIppiImage* EngineState::HeldPixels(int k) const {
+  if (SharesPixels(k)) return frameStore[sharesPixelsOf[k]];
+  const TIppiImage* image = frameStore[k];
+  if (pendingBlack[k].pending || image == nullptr || !HasBuffer(*image, frameWidth, frameHeight)) {
+    return nullptr;
+  }
+  return image;
+}
+
+void EngineState::SharePixels(int k, int other) {
+  sharesPixelsOf[k] = static_cast<std::int8_t>(SharesPixels(other) ? sharesPixelsOf[other] : other);
+  pendingBlack[k].pending = false;
+  frameStore[k]->FreeData();
+}
+
+TIppiImage& EngineState::WorkBuffer(int k) {
+  TIppiImage& image = *frameStore[k];
+  MakeFrameSized(image, frameWidth, frameHeight);
+  pendingBlack[k].pending = false;
+  return image;
+}
+
+TIppiImage& EngineState::BlendOutput() {
+  MakeFrameSized(blendOutput, frameWidth, frameHeight);
+  return blendOutput;
+}
+
+void EngineState::EndSharing(int n) {
+  bool parked = false;
+  for (int k = n; k >= 1; --k) {
+    if (!SharesPixels(k)) continue;
+    MarkSlotBlack(k, frameWidth, frameHeight, true);
+    if (!parked) frameStore[k]->SwapBuffers(blendOutput);
+    parked = true;
+  }
+  blendOutput.FreeData();
+}
+
 void EngineState::ReleaseTrailBuffers() {
+  blendOutput.FreeData();
+  sharesPixelsOf = NoSharedSlots();
   for (int k = 1; k < kFrameStoreSlots; ++k) {
     TIppiImage* slot = frameStore[k];
     if (slot != nullptr && slot->data != nullptr) MarkSlotBlack(k, slot->width, slot->height, false);
@@ -77,6 +127,8 @@ void EngineState::DeleteFrameStore() {
     frameStore[k] = nullptr;
     pendingBlack[k] = PendingBlack{};
   }
+  sharesPixelsOf = NoSharedSlots();
+  blendOutput.FreeData();
 }
 
 void EngineState::ResetToLoaded() {

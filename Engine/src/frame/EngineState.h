@@ -12,6 +12,12 @@ namespace drelix {
 constexpr int kFrameStoreSlots = 101;
 
 struct EngineState {
+  static std::array<std::int8_t, kFrameStoreSlots> NoSharedSlots() {
+    std::array<std::int8_t, kFrameStoreSlots> none{};
+    none.fill(-1);
+    return none;
+  }
+
   // Slot 0: the current frame, then the result; slot k: trail frame k.
   std::array<TIppiImage*, kFrameStoreSlots> frameStore{};
   // The running composite, source of the zoomed term of every blend.
@@ -41,6 +47,15 @@ struct EngineState {
   };
   std::array<PendingBlack, kFrameStoreSlots> pendingBlack{};
 
+  // Slot k holds no buffer of its own and reads slot sharesPixelsOf[k]'s
+  // when that is not -1: a trail frame byte-identical to the frame in the
+  // slot before it is not stored again. Only a trail pass makes slots share, and
+  // it ends every share before it returns.
+  std::array<std::int8_t, kFrameStoreSlots> sharesPixelsOf = NoSharedSlots();
+  // Where the blend of a shared slot is written, since the pixels it starts
+  // from are not that slot's alone.
+  TIppiImage blendOutput{Rgb8};
+
   // True between Filter_InitPlugin and Filter_FinalizePlugin.
   bool started = false;
   // True while the last Filter_SetParameters succeeded: frames are only
@@ -65,6 +80,21 @@ struct EngineState {
   // Slot k at its marked size for a caller that writes every pixel: a kept
   // buffer of the right size is handed over without clearing it.
   TIppiImage& SlotForOverwrite(int k);
+
+  // Frame-size pixels that slot k holds, through a share; null while the
+  // slot is marked black or holds another size.
+  const TIppiImage* HeldPixels(int k) const;
+  // Slot k takes the pixels of slot `other` (k > other) and gives back its own buffer.
+  void SharePixels(int k, int other);
+  bool SharesPixels(int k) const { return sharesPixelsOf[k] >= 0; }
+  // Slot k with its own frame-size buffer, whose pixels the caller writes
+  // whole before reading any.
+  TIppiImage& WorkBuffer(int k);
+  // blendOutput at frame size, its pixels for the caller to write whole.
+  TIppiImage& BlendOutput();
+  // Ends the shares among slots 1..n after their blends: each shared slot is
+  // black again, and the highest keeps blendOutput's buffer for reuse.
+  void EndSharing(int n);
 
   // Gives back the buffers of the trail slots 1..100; each becomes black at
   // its size. In-order playback needs none of them.

@@ -8,6 +8,7 @@
 #include "EngineState.h"
 #include "HostFrameConversion.h"
 #include "NumericConversions.h"
+#include "RepeatedTrailFrames.h"
 #include "TamsorDrelixLiteLib.h"
 #include "TrailMemory.h"
 
@@ -91,8 +92,12 @@ void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
     // on black.
     const bool coversSlot =
         frame.Width() >= engine.frameWidth && frame.Height() >= engine.frameHeight;
-    TIppiImage& slot = coversSlot ? engine.SlotForOverwrite(k) : engine.Slot(k);
-    CopyFetchedFrame(frame.Pixels(), frame.RowBytes(), frame.Width(), frame.Height(), engine, slot);
+    if (coversSlot) {
+      StoreCoveringTrailFrame(engine, k, HostFrameView{frame.Pixels(), frame.RowBytes()});
+    } else {
+      CopyFetchedFrame(frame.Pixels(), frame.RowBytes(), frame.Width(), frame.Height(), engine,
+                       engine.Slot(k));
+    }
   }
 }
 
@@ -140,30 +145,41 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostO
     engine.zoomCenterX = values.zoomCenterX;
     engine.zoomCenterY = values.zoomCenterY;
 
-    TIppiImage& trailFrame = engine.Slot(k);
+    // A shared trail frame is left as it is for the slots still to blend it;
+    // its blend goes to a buffer of its own.
+    const TIppiImage* shared = engine.SharesPixels(k) ? engine.HeldPixels(k) : nullptr;
+    TIppiImage& trailFrame = shared != nullptr ? engine.BlendOutput() : engine.Slot(k);
     // The current frame's blend is the result: each row goes out as it is done.
     const bool writesOutput = k == 0 && output != nullptr;
     ZoomedBlend blend(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
                       BlendOptions{BlendPrecision::Double, true});
     for (int row = 0; row < engine.frameHeight; ++row) {
-      blend.BlendRow(row);
+      if (shared != nullptr) {
+        blend.BlendRowFrom(*shared, row);
+      } else {
+        blend.BlendRow(row);
+      }
       if (writesOutput) rows.ToHost(trailFrame, row, engine.frameWidth, output->pixels, output->rowBytes);
     }
     outputWritten = outputWritten || writesOutput;
     engine.accumulator.SwapBuffers(trailFrame);
   }
+  engine.EndSharing(engine.trailCount);
   engine.RotateAfterTrailPass(engine.trailCount);
   return outputWritten;
 }
 
+// Each self-blend reads the running composite as both its target and its
+// source, so it is written into slot 0's buffer and the two buffers then
+// trade places: the composite is never copied.
 void SelfBlendPass(EngineState& engine) {
-  TIppiImage& result = *engine.frameStore[0];
-  result.Assign(engine.accumulator);
   const BlendValues values = StoredBlendValues(engine);
   for (int repetition = 0; repetition <= engine.trailCount; ++repetition) {
-    BlendZoomed(result, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
-                BlendOptions{BlendPrecision::Double, false});
-    engine.accumulator.Assign(result);
+    TIppiImage& result = engine.WorkBuffer(0);
+    ZoomedBlend blend(result, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
+                      BlendOptions{BlendPrecision::Double, false});
+    for (int row = 0; row < engine.frameHeight; ++row) blend.BlendRowFrom(engine.accumulator, row);
+    engine.accumulator.SwapBuffers(result);
   }
 }
 

@@ -51,8 +51,12 @@ HostRowConverter::HostRowConverter()
       toHost_(imagingkit::BestAllowedEntry(kRgbRowToArgbVariants).function) {}
 
 void HostRowConverter::ToRgb(HostFrameView frame, int row, int width, TIppiImage& image) const {
+  ToRgb(frame, row, width, image.Row(row));
+}
+
+void HostRowConverter::ToRgb(HostFrameView frame, int row, int width, std::uint8_t* out) const {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
-  toRgb_(base + HostRowOffset(row, frame.rowBytes), image.Row(row), width);
+  toRgb_(base + HostRowOffset(row, frame.rowBytes), out, width);
 }
 
 void HostRowConverter::ToHost(const TIppiImage& image, int row, int width, void* pixels,
@@ -74,10 +78,11 @@ void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image) {
   for (int r = 0; r < height; ++r) rows.ToRgb(frame, r, width, image);
 }
 
-void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image) {
+void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image,
+                        int firstRow) {
   const auto* base = static_cast<const std::uint8_t*>(frame.pixels);
   const RowConversion convert = imagingkit::BestAllowedEntry(kArgbRowToRgbStreamingVariants).function;
-  for (int r = 0; r < height; ++r) convert(base + HostRowOffset(r, frame.rowBytes), image.Row(r), width);
+  for (int r = std::max(firstRow, 0); r < height; ++r) convert(base + HostRowOffset(r, frame.rowBytes), image.Row(r), width);
   _mm_sfence();
 }
 

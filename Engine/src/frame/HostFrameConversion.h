@@ -31,6 +31,8 @@ class HostRowConverter {
   // Host row `row` of the frame into memory row `row` of the image, which
   // holds at least width pixels and that many rows.
   void ToRgb(HostFrameView frame, int row, int width, TIppiImage& image) const;
+  // The same into width * 3 bytes at out.
+  void ToRgb(HostFrameView frame, int row, int width, std::uint8_t* out) const;
 
   // Memory row `row` of the image into host row `row` as 255, red, green,
   // blue; pixels the image does not hold are written black. The writes
@@ -46,9 +48,10 @@ class HostRowConverter {
 // rows 0..height-1 of image, which holds at least that many pixels.
 void HostToRgb(HostFrameView frame, int width, int height, TIppiImage& image);
 
-// The same, for a frame that is not read again soon: the image's lines are
-// written around the cache.
-void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image);
+// The same from row firstRow on, for a frame that is not read again soon:
+// the image's lines are written around the cache.
+void HostToRgbStreaming(HostFrameView frame, int width, int height, TIppiImage& image,
+                        int firstRow = 0);
 
 // Writes width x height host pixels as 255, red, green, blue from the image.
 // Pixels the image does not hold are written black.

@@ -1,6 +1,7 @@
 // Zero-filled pixel buffers. Large buffers are mapped straight from the
 // system so that freeing one gives its memory back at once: the heap would
-// keep it, and a trail pass at 1080p frees hundreds of megabytes.
+// keep it, and a trail pass at 1080p frees hundreds of megabytes. Buffers of
+// 2 MB and more start on a huge-page boundary and ask for huge pages.
 #pragma once
 
 #include <cstddef>

@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
   // afresh (and faulted in page by page) each time.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for every thread: with a heap per worker thread each kept its
+  // own freed frames, and 60 frames of 2160p peaked at 830 MB instead of 580.
+  mallopt(M_ARENA_MAX, 1);
   return drelix::host::runCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }

@@ -34,9 +34,13 @@ int RunOutOfMemoryDuringFetches() {
   constexpr int kSide = 500;  // about 0.8 MB per engine frame
   if (Filter_InitPlugin(0) != 0) return 1;
   FakeFrameHost host;
-  HostFrame source(kSide, kSide);
-  source.FillRandom(5);
-  host.sourceFrame = [&](int) { return &source; };
+  // Two pictures in turn, so that no fetch repeats the one before it and
+  // every fetch needs a buffer of its own.
+  HostFrame sources[2] = {HostFrame(kSide, kSide), HostFrame(kSide, kSide)};
+  sources[0].FillRandom(5);
+  sources[1].FillRandom(6);
+  int served = 0;
+  host.sourceFrame = [&](int) { return &sources[served++ % 2]; };
   host.params = [](int) { return FrameParams{1.0f, 0.2f, 0, 0}; };
   int fetches = 0;
   host.duringCallback = [&](const CallRecord& call) {

@@ -11,6 +11,8 @@ namespace {
 // row is converted into a buffer that stays in cache.
 int LeadingRowsInCommon(HostFrameView frame, int width, int height, const TIppiImage& image) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  // A frame without columns has nothing to compare: it is stored as it is.
+  if (rowBytes == 0) return 0;
   std::vector<std::uint8_t> converted(rowBytes);
   const HostRowConverter rows;
   for (int r = 0; r < height; ++r) {

@@ -185,6 +185,15 @@ std::vector<std::uint8_t> readFileBytes(const fs::path& file) {
                                    std::istreambuf_iterator<char>());
 }
 
+FileTree filesBelow(const fs::path& folder) {
+  FileTree tree;
+  if (!fs::exists(folder)) return tree;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) tree[fs::relative(e.path(), folder).string()] = readFileBytes(e.path());
+  }
+  return tree;
+}
+
 void writeFileBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ std::string frameFileName(int number);
 drelix::host::RgbaImage makePatternFrame(int width, int height, int frame, int seed);
 
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& file);
+
+// Every file below the folder, by its path relative to the folder, with its
+// bytes; none for a folder that does not exist.
+using FileTree = std::map<std::string, std::vector<std::uint8_t>>;
+FileTree filesBelow(const std::filesystem::path& folder);
 void writeFileBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
 // Registration resource bytes, property by property.

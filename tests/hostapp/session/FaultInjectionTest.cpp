@@ -25,15 +25,8 @@ using hostapp_test::TempFolder;
 
 namespace {
 
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-Files filesIn(const fs::path& folder) {
-  Files files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& e : fs::directory_iterator(folder))
-    files[e.path().filename().string()] = hostapp_test::readFileBytes(e.path());
-  return files;
-}
+using Files = hostapp_test::FileTree;
+using hostapp_test::filesBelow;
 
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -119,7 +112,7 @@ TEST_P(AllocationFailure, StopsCleanlyOrWritesEveryFrameExactly) {
 #endif
   const ProgramResult clean = render("clean", faultAt(0, work_ / "count"));
   ASSERT_EQ(clean.exitCode, 0) << clean.err;
-  const Files cleanFiles = filesIn(work_ / "clean");
+  const Files cleanFiles = filesBelow(work_ / "clean");
   ASSERT_EQ(cleanFiles.size(), kFramesRendered);
   long total = 0;
   std::ifstream(work_ / "count") >> total;
@@ -138,7 +131,7 @@ TEST_P(AllocationFailure, StopsCleanlyOrWritesEveryFrameExactly) {
     running.erase(running.begin());
     const ProgramResult r = run.program->wait(20);
     const std::string output = "out" + std::to_string(run.position);
-    const std::string fault = judge(r, filesIn(work_ / output), cleanFiles);
+    const std::string fault = judge(r, filesBelow(work_ / output), cleanFiles);
     if (!fault.empty())
       faults.push_back("allocation " + std::to_string(run.position) + ": " + fault);
     fs::remove_all(work_ / output);
@@ -192,7 +185,7 @@ TEST_P(LogGone, RenderRunsToTheEndWithEveryFrame) {
   const ProgramResult r = program.wait(60);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(filesIn(work_ / "out") == filesIn(work_ / "clean"))
+  EXPECT_TRUE(filesBelow(work_ / "out") == filesBelow(work_ / "clean"))
       << "the frames differ from an unfaulted render's";
 }
 

@@ -19,17 +19,8 @@ using hostapp_test::TempFolder;
 
 namespace {
 
-using Tree = std::map<std::string, std::vector<std::uint8_t>>;
-
-// Every file below the folder with its bytes.
-Tree snapshot(const fs::path& folder) {
-  Tree tree;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file())
-      tree[fs::relative(e.path(), folder).string()] = hostapp_test::readFileBytes(e.path());
-  }
-  return tree;
-}
+using Tree = hostapp_test::FileTree;
+using hostapp_test::filesBelow;
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -115,17 +106,17 @@ TEST_F(RenderOutput, ForceOverwritesOnlyTheFramesItWrites) {
   put("edit/timeline.txt", "cuts");
   put("0102.png", "old frame");
   put("0109.png", "another render");
-  const Tree before = snapshot(work_ / "out");
+  const Tree before = filesBelow(work_ / "out");
 
   // Refused before anything is written: the folder is exactly as it was.
   ProgramResult r = run({"-i", "in", "-o", "out"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("0102.png' already exists; use --force"), std::string::npos) << r.err;
-  EXPECT_EQ(snapshot(work_ / "out"), before);
+  EXPECT_EQ(filesBelow(work_ / "out"), before);
 
   r = run({"-i", "in", "-o", "out", "--force", "-q"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  Tree after = snapshot(work_ / "out");
+  Tree after = filesBelow(work_ / "out");
   for (const char* rendered : {"0101.png", "0102.png", "0103.png", "0104.png"}) {
     EXPECT_NO_THROW(readPng(work_ / "out" / rendered));
     after.erase(rendered);

@@ -31,7 +31,10 @@ bool ReadHeader(png_structp png, png_infop info, PngMemoryBuffer* source) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, source, png_mem_read_func);
   png_set_user_limits(png, kMaxSide, kMaxSide);
+  // A chunk longer than the limit is only a "benign" error, which a reader
+  // warns about and then allocates for anyway (2 GB for a 100-byte input).
   png_set_chunk_malloc_max(png, 1 << 20);
+  png_set_benign_errors(png, 0);
   // Damaged checksums are read past, so that the fuzzer reaches the pixels.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_read_info(png, info);

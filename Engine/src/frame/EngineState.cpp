@@ -94,7 +94,14 @@ void EngineState::ReleaseTrailBuffers() {
   sharesPixelsOf = NoSharedSlots();
   for (int k = 1; k < kFrameStoreSlots; ++k) {
     TIppiImage* slot = frameStore[k];
-    if (slot != nullptr && slot->data != nullptr) MarkSlotBlack(k, slot->width, slot->height, false);
+    if (slot == nullptr || slot->data == nullptr) continue;
+    // A slot already marked black keeps the size it was marked at: the
+    // buffer it held may be of a size set before the current one.
+    if (pendingBlack[k].pending) {
+      slot->FreeData();
+    } else {
+      MarkSlotBlack(k, slot->width, slot->height, false);
+    }
   }
 }
 

@@ -122,5 +122,58 @@ TEST_P(ReferenceComparison, EveryOutputByteAndCallbackMatchesTheLiteralModel) {
 
 INSTANTIATE_TEST_SUITE_P(RandomPlayback, ReferenceComparison, ::testing::Range(1, 41));
 
+// The plug-in sets the parameters before every frame; a caller of the engine
+// may set them once. A trail pass at one size, a new size, frames in order
+// and then a jump: the trail slots must be black at the new size when the
+// jump fetches into them, not at the size of the buffers they held before.
+struct SizeChange {
+  int fromWidth, fromHeight, toWidth, toHeight;
+};
+
+class NewSizeThenJump : public FreshEngine, public ::testing::WithParamInterface<SizeChange> {};
+
+TEST_P(NewSizeThenJump, MatchesTheLiteralModel) {
+  const SizeChange sizes = GetParam();
+  Scenario scenario(7);
+  FakeFrameHost engineHost, referenceHost;
+  scenario.Wire(engineHost);
+  scenario.Wire(referenceHost);
+  ReferenceEngine reference;
+  ASSERT_EQ(Filter_InitPlugin(0), 0);
+  reference.InitPlugin();
+
+  const auto setSize = [&](int width, int height) {
+    scenario.frameCount = 12;
+    scenario.sourceFrames.assign(12, HostFrame(width, height, 4));
+    for (int i = 0; i < 12; ++i) scenario.sourceFrames[i].FillRandom(100 + i);
+    scenario.paramsByFrame.assign(12, FrameParams{0.6f, 0.4f, 0.0f, 0.0f});
+    ASSERT_EQ(Filter_SetParameters(width, height, 0, 0.6f, 0.4f, 0.0f, 0.0f), 0);
+    reference.SetParameters(width, height, 0.6f, 0.4f, 0.0f, 0.0f);
+  };
+  const auto render = [&](int frame, int width, int height) {
+    HostFrame in(width, height, 4);
+    in.FillRandom(static_cast<std::uint32_t>(frame));
+    HostFrame engineOut(width, height, 8), referenceOut(width, height, 8);
+    scenario.current = frame;
+    ASSERT_EQ(ProcessWith(engineHost, in, engineOut, frame, scenario.frameCount), 0);
+    ASSERT_EQ(reference.ProcessFrame(in, referenceOut, referenceHost, frame, scenario.frameCount),
+              0);
+    EXPECT_EQ(engineOut.bytes, referenceOut.bytes) << "frame " << frame;
+    EXPECT_EQ(engineHost.calls, referenceHost.calls) << "frame " << frame;
+  };
+
+  setSize(sizes.fromWidth, sizes.fromHeight);
+  render(9, sizes.fromWidth, sizes.fromHeight);
+  render(10, sizes.fromWidth, sizes.fromHeight);
+  setSize(sizes.toWidth, sizes.toHeight);
+  render(11, sizes.toWidth, sizes.toHeight);
+  render(5, sizes.toWidth, sizes.toHeight);
+  EXPECT_EQ(engineHost.outstandingFrames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NewSizeThenJump,
+                         ::testing::Values(SizeChange{4, 3, 9, 7}, SizeChange{9, 7, 4, 3},
+                                           SizeChange{1, 1, 24, 2}));
+
 }  // namespace
 }  // namespace drelix::testing

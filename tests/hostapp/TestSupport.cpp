@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "HostApp/HostError.h"
 
 namespace fs = std::filesystem;
 
@@ -354,6 +357,16 @@ void limitAddressSpace(std::size_t headroom) {
   }
   const rlimit limit{mapped + headroom, mapped + headroom};
   if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+}
+
+std::string refusal(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const drelix::host::HostError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "expected a refusal";
+  return {};
 }
 
 }  // namespace hostapp_test

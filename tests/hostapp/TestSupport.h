@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,5 +126,9 @@ struct ElfImage {
 };
 ElfImage buildElf(bool is64, const std::string& sectionName,
                   const std::vector<std::uint8_t>& payload);
+
+// Runs f and returns the HostError message, or fails the test when f does
+// not throw one.
+std::string refusal(const std::function<void()>& f);
 
 }  // namespace hostapp_test

@@ -17,19 +17,9 @@ using drelix::host::PiplInfo;
 using hostapp_test::buildElf;
 using hostapp_test::ElfImage;
 using hostapp_test::PiplBuilder;
+using hostapp_test::refusal;
 
 namespace {
-
-// Runs f and returns the HostError message, or fails the test when f does not throw one.
-std::string refusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const HostError& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "expected a refusal";
-  return {};
-}
 
 TEST(PiplResource, EffectResourceReadsBack) {
   const std::vector<std::uint8_t> bytes = PiplBuilder::effectResource();

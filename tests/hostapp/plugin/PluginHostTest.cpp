@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 using namespace drelix::host;
+using hostapp_test::refusal;
 
 namespace {
 
@@ -16,16 +17,6 @@ std::shared_ptr<const Layer> smallLayer() {
   std::vector<RgbaImage> frames;
   for (int i = 0; i < 3; ++i) frames.push_back(hostapp_test::makePatternFrame(5, 4, i, 3));
   return std::make_shared<const Layer>("clip", std::move(frames), 3);
-}
-
-std::string refusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const HostError& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "expected a refusal";
-  return {};
 }
 
 // Runs the commands up to and including a render of frame 1.

@@ -41,26 +41,40 @@ BlendCoefficients CoefficientsFor(const BlendValues& values, BlendOptions option
 
 }  // namespace
 
+BlendPlanStorage::BlendPlanStorage(int frameWidth) : frameWidth_(std::max(frameWidth, 0)) {
+  const auto columns = static_cast<std::size_t>(frameWidth_);
+  runs_.reserve(columns);
+  segments_.reserve(columns);
+  gathered_.resize(columns * 3);
+}
+
 ZoomedBlend::ZoomedBlend(TIppiImage& target, const TIppiImage& source, int frameWidth,
-                         int frameHeight, const BlendValues& values, BlendOptions options)
+                         int frameHeight, const BlendValues& values, BlendOptions options,
+                         BlendPlanStorage& storage)
     : target_(target),
       source_(source),
       frameWidth_(frameWidth),
       frameHeight_(frameHeight),
       blends_(!(options.rowGuard && source.height < frameHeight) && frameWidth > 0 &&
-              frameHeight > 0 && source.data != nullptr && target.data != nullptr &&
-              target.width >= frameWidth && target.height >= frameHeight),
+              frameHeight > 0 && frameWidth <= storage.frameWidth_ && source.data != nullptr &&
+              target.data != nullptr && target.width >= frameWidth && target.height >= frameHeight),
       zoom_(values.zoomFactor),
       centerRowFromBottom_((static_cast<double>(frameHeight) - static_cast<double>(values.zoomCenterY)) -
                            1.0),
+      plan_(storage),
       terms_(CoefficientsFor(values, options)),
       kernel_(SelectedBlendKernels().For(terms_.form)) {
   if (!blends_) return;
   PlanColumns(frameWidth, values.zoomCenterX);
-  gathered_.resize(static_cast<std::size_t>(frameWidth) * 3);
 }
 
 void ZoomedBlend::PlanColumns(int frameWidth, double centerX) {
+  // At most one run and one segment start at each column, within the room
+  // the storage holds for as many columns.
+  auto& runs = plan_.runs_;
+  auto& segments = plan_.segments_;
+  runs.clear();
+  segments.clear();
   int previous = -2;
   for (int x = 0; x < frameWidth; ++x) {
     const std::int32_t sx = SourceColumn(x, zoom_, centerX);
@@ -69,22 +83,22 @@ void ZoomedBlend::PlanColumns(int frameWidth, double centerX) {
       continue;
     }
     if (previous == -2) {
-      runs_.push_back({x, 0, true, sx});
-      segments_.push_back({x, 0, sx, runs_.size() - 1});
+      runs.push_back({x, 0, true, sx});
+      segments.push_back({x, 0, sx, runs.size() - 1});
     } else if (sx != previous + 1) {
-      runs_.back().contiguous = false;
-      segments_.push_back({x, 0, sx, runs_.size() - 1});
+      runs.back().contiguous = false;
+      segments.push_back({x, 0, sx, runs.size() - 1});
     }
-    ++runs_.back().length;
-    ++segments_.back().length;
+    ++runs.back().length;
+    ++segments.back().length;
     previous = sx;
   }
   // Contiguous runs read the source in place and need no gathering.
-  std::vector<Segment> toGather;
-  for (const Segment& segment : segments_) {
-    if (!runs_[segment.run].contiguous) toGather.push_back(segment);
-  }
-  segments_.swap(toGather);
+  segments.erase(std::remove_if(segments.begin(), segments.end(),
+                                [&runs](const BlendPlanStorage::Segment& segment) {
+                                  return runs[segment.run].contiguous;
+                                }),
+                 segments.end());
 }
 
 void ZoomedBlend::BlendRow(int row) {
@@ -101,13 +115,14 @@ void ZoomedBlend::BlendRow(int row) {
 
   std::uint8_t* out = target_.Row(row);
   const std::uint8_t* in = source_.Row(sourceRow);
-  for (const Segment& segment : segments_) {
-    CopyRun(gathered_.data() + static_cast<std::size_t>(segment.x) * 3,
+  std::uint8_t* gathered = plan_.gathered_.data();
+  for (const BlendPlanStorage::Segment& segment : plan_.segments_) {
+    CopyRun(gathered + static_cast<std::size_t>(segment.x) * 3,
             in + static_cast<std::size_t>(segment.sourceX) * 3, static_cast<std::size_t>(segment.length) * 3);
   }
-  for (const Run& run : runs_) {
+  for (const BlendPlanStorage::Run& run : plan_.runs_) {
     const std::uint8_t* g = run.contiguous ? in + static_cast<std::size_t>(run.sourceX) * 3
-                                           : gathered_.data() + static_cast<std::size_t>(run.x) * 3;
+                                           : gathered + static_cast<std::size_t>(run.x) * 3;
     std::uint8_t* t = out + static_cast<std::size_t>(run.x) * 3;
     kernel_(g, t, t, static_cast<std::size_t>(run.length) * 3, terms_);
   }
@@ -127,7 +142,8 @@ void ZoomedBlend::BlendRowFrom(const TIppiImage& unblended, int row) {
 
 void BlendZoomed(TIppiImage& target, const TIppiImage& source, int frameWidth, int frameHeight,
                  const BlendValues& values, BlendOptions options) {
-  ZoomedBlend blend(target, source, frameWidth, frameHeight, values, options);
+  BlendPlanStorage storage(frameWidth);
+  ZoomedBlend blend(target, source, frameWidth, frameHeight, values, options, storage);
   for (int row = 0; row < frameHeight; ++row) blend.BlendRow(row);
 }
 

@@ -66,16 +66,20 @@ void EngineState::SharePixels(int k, int other) {
   frameStore[k]->FreeData();
 }
 
-TIppiImage& EngineState::WorkBuffer(int k) {
-  TIppiImage& image = *frameStore[k];
-  MakeFrameSized(image, frameWidth, frameHeight);
-  pendingBlack[k].pending = false;
-  return image;
+void EngineState::PrepareTrailBlends(int n) {
+  bool anyShared = false;
+  for (int k = 1; k <= n && k < kFrameStoreSlots; ++k) {
+    if (SharesPixels(k)) {
+      anyShared = true;
+    } else {
+      Slot(k);
+    }
+  }
+  if (anyShared) MakeFrameSized(blendOutput, frameWidth, frameHeight);
 }
 
-TIppiImage& EngineState::BlendOutput() {
-  MakeFrameSized(blendOutput, frameWidth, frameHeight);
-  return blendOutput;
+TIppiImage& EngineState::BlendTarget(int k) {
+  return SharesPixels(k) ? blendOutput : *frameStore[k];
 }
 
 void EngineState::EndSharing(int n) {
@@ -103,6 +107,17 @@ void EngineState::ReleaseTrailBuffers() {
       MarkSlotBlack(k, slot->width, slot->height, false);
     }
   }
+}
+
+void EngineState::AbandonFrame() {
+  for (int k = 1; k < kFrameStoreSlots; ++k) {
+    if (SharesPixels(k)) MarkSlotBlack(k, frameWidth, frameHeight, false);
+  }
+  ReleaseTrailBuffers();
+}
+
+bool EngineState::HoldsFrameSize(const TIppiImage& image) const {
+  return HasBuffer(image, frameWidth, frameHeight);
 }
 
 void EngineState::RotateAfterTrailPass(int n) {

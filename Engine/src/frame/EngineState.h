@@ -1,5 +1,45 @@
 // The engine's process-wide state: the frame store, the running composite and
 // the trail values, shared by every instance of the effect.
+//
+// The frame store's rules.
+//
+// Slots. While a frame is composited, slot 0 holds the current frame and
+// slot k (1 to trailCount) trail frame k. Each slot is in one of three states:
+//  - marked black (pendingBlack): it stands for width x height zero pixels.
+//    Its buffer, if it has one, may be of any size and hold anything; it is
+//    made black only when the slot is asked for (Slot), or handed over
+//    unread to a caller that writes every pixel (SlotForOverwrite). The
+//    trail slots of in-order playback are all marked black and hold no
+//    buffer.
+//  - shared (sharesPixelsOf[k] = j, j < k): it holds no buffer and stands for
+//    slot j's pixels, which are byte for byte the frame it was fetched as.
+//    Only a trail pass makes shares, and every pass ends them all before it
+//    returns, whether it succeeds or fails.
+//  - its own: its buffer holds its pixels.
+//
+// A frame in two phases. Everything a frame needs is allocated before the
+// first write to what outlives the call (the running composite, the frame
+// counters, the host's output): slot 0 takes the input, slots 1..trailCount
+// the trail fetches, then PrepareTrailBlends makes every buffer the blends
+// write into, and the compositor the plan storage and any spare it needs.
+// From the first blend on nothing allocates, so nothing fails: a frame that
+// runs out of memory leaves the composite and the counters as they were,
+// and the slots in whatever state they reached, which the next
+// Filter_SetParameters marks black again.
+//
+// Who writes what during the blends. A blend reads the running composite,
+// and for a shared slot the slot it shares, and writes only its target:
+// the slot's own buffer, or blendOutput for a shared slot (BlendTarget).
+// The target and the composite then trade buffers, so buffers move between
+// the slots, blendOutput and the composite, and every one that moves is of
+// frame size. The self-blends of a first render write slot 0's buffer and
+// trade it with the composite the same way.
+//
+// What a frame leaves. The composite holds the result. After a trail pass,
+// slot k again holds trail frame k's blend (RotateAfterTrailPass), except
+// that the slots that shared are black again, the highest of them keeping
+// blendOutput's buffer for reuse. After a frame in order the trail slots
+// have given back their buffers and are black at the size they were.
 #pragma once
 
 #include <array>
@@ -18,7 +58,7 @@ struct EngineState {
     return none;
   }
 
-  // Slot 0: the current frame, then the result; slot k: trail frame k.
+  // The slots; what each holds follows the rules above.
   std::array<TIppiImage*, kFrameStoreSlots> frameStore{};
   // The running composite, source of the zoomed term of every blend.
   TIppiImage accumulator{Rgb8};
@@ -37,20 +77,14 @@ struct EngineState {
   std::int32_t frameWidth = 0;
   std::int32_t frameHeight = 0;
 
-  // A slot marked black holds width x height zero pixels by definition; its
-  // buffer is only made when a trail pass needs it, so in-order playback
-  // keeps no trail buffers at all.
   struct PendingBlack {
     bool pending = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
   };
+  // Which slots are marked black, and at what size.
   std::array<PendingBlack, kFrameStoreSlots> pendingBlack{};
-
-  // Slot k holds no buffer of its own and reads slot sharesPixelsOf[k]'s
-  // when that is not -1: a trail frame byte-identical to the frame in the
-  // slot before it is not stored again. Only a trail pass makes slots share, and
-  // it ends every share before it returns.
+  // For a shared slot, the slot whose buffer it reads; -1 for any other.
   std::array<std::int8_t, kFrameStoreSlots> sharesPixelsOf = NoSharedSlots();
   // Where the blend of a shared slot is written, since the pixels it starts
   // from are not that slot's alone.
@@ -58,8 +92,8 @@ struct EngineState {
 
   // True between Filter_InitPlugin and Filter_FinalizePlugin.
   bool started = false;
-  // True while the last Filter_SetParameters succeeded: frames are only
-  // composited into images that were completely prepared.
+  // True while the last Filter_SetParameters succeeded and no frame has
+  // failed since: frames are only composited into slots it prepared.
   bool configured = false;
   // True while an exported call runs.
   bool callRunning = false;
@@ -75,34 +109,48 @@ struct EngineState {
   // Marks slot k black at width x height. Its buffer is kept for reuse when
   // keepBuffer is set, else given back.
   void MarkSlotBlack(int k, std::int32_t width, std::int32_t height, bool keepBuffer);
-  // Slot k with its pixels: a slot marked black is made black now.
-  TIppiImage& Slot(int k);
-  // Slot k at its marked size for a caller that writes every pixel: a kept
-  // buffer of the right size is handed over without clearing it.
-  TIppiImage& SlotForOverwrite(int k);
 
-  // Frame-size pixels that slot k holds, through a share; null while the
-  // slot is marked black or holds another size.
+  // Slot k's own buffer holding its pixels, to read and write: a slot marked
+  // black is made black now, which may allocate.
+  TIppiImage& Slot(int k);
+  // Slot k's own buffer at its marked size, for a caller that then writes
+  // every pixel: a kept buffer of that size comes as it is, uncleared; only
+  // a missing one is allocated.
+  TIppiImage& SlotForOverwrite(int k);
+  // The frame-size pixels slot k stands for, to read: a shared slot's come
+  // from the slot it shares. Null while the slot is marked black or holds
+  // another size. Never allocates.
   const TIppiImage* HeldPixels(int k) const;
+
   // Slot k takes the pixels of slot `other` (k > other) and gives back its own buffer.
   void SharePixels(int k, int other);
   bool SharesPixels(int k) const { return sharesPixelsOf[k] >= 0; }
-  // Slot k with its own frame-size buffer, whose pixels the caller writes
-  // whole before reading any.
-  TIppiImage& WorkBuffer(int k);
-  // blendOutput at frame size, its pixels for the caller to write whole.
-  TIppiImage& BlendOutput();
+
+  // Makes every buffer the blends of a trail pass over slots 0..n write
+  // into: each slot marked black gets its black buffer, and blendOutput a
+  // frame-size one when any slot shares. Slot 0 must already hold the
+  // current frame. After it the blends allocate nothing.
+  void PrepareTrailBlends(int n);
+  // Where the blend of slot k is written once the blends are prepared: the
+  // slot's own buffer, or blendOutput for a shared slot. Never allocates.
+  TIppiImage& BlendTarget(int k);
   // Ends the shares among slots 1..n after their blends: each shared slot is
   // black again, and the highest keeps blendOutput's buffer for reuse.
   void EndSharing(int n);
 
-  // Gives back the buffers of the trail slots 1..100; each becomes black at
-  // its size. In-order playback needs none of them.
+  // Gives back the buffers of the trail slots 1..100 and blendOutput; each
+  // slot becomes black at its size. In-order playback needs none of them.
   void ReleaseTrailBuffers();
   // Renames the slots 0..n after a trail pass so slot k again holds trail
   // frame k's blend: each blend hands its buffer to the running composite
   // and takes the composite's old one, which held the blend of frame k + 1.
   void RotateAfterTrailPass(int n);
+  // After a frame that failed: the shares end and the trail buffers are
+  // given back, since memory is what frames fail for. Allocates nothing.
+  void AbandonFrame();
+
+  // Whether the image holds a buffer of the current frame size.
+  bool HoldsFrameSize(const TIppiImage& image) const;
 
   // Bytes that a trail pass over slots 0..trailCount at width x height must
   // still allocate: the slots and the composite that hold no such buffer yet.

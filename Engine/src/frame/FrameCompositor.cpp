@@ -27,8 +27,8 @@ BlendValues StoredBlendValues(const EngineState& engine) {
   return BlendValues{engine.trailWeight, engine.zoomFactor, engine.zoomCenterX, engine.zoomCenterY};
 }
 
-// Copies the overlap of a fetched frame into a black slot; the rest stays
-// black. A negative reported size counts as no pixels.
+// Copies the overlap of a fetched frame into the slot. A negative reported
+// size counts as no pixels.
 void CopyFetchedFrame(const void* pixels, std::int32_t rowBytes, std::int32_t reportedWidth,
                       std::int32_t reportedHeight, const EngineState& engine, TIppiImage& slot) {
   const int width = std::min({std::max(reportedWidth, 0), engine.frameWidth, slot.width});
@@ -72,24 +72,32 @@ void FetchCurrentTime(const FrameCallbacks& callbacks) {
   const CheckedOutFrame frame(callbacks, 0, 0, 0);
 }
 
+// The frame being composited. The engine's counters take these values only
+// once the frame is done, so a frame that fails leaves them as they were.
+struct FrameIndex {
+  std::int32_t currentFrame;
+  std::int32_t frameCount;
+};
+
 // The trail frame k is fetched at its offset clamped into the layer's range;
 // the lower bound, frame 0, wins when the two cross.
-std::int32_t ClampedTrailOffset(const EngineState& engine, int k) {
-  const std::int64_t upper =
-      static_cast<std::int64_t>(engine.frameCount) - engine.currentFrame - 1;
-  const std::int64_t lower = -static_cast<std::int64_t>(engine.currentFrame);
+std::int32_t ClampedTrailOffset(const EngineState& engine, const FrameIndex& index, int k) {
+  const std::int64_t upper = static_cast<std::int64_t>(index.frameCount) - index.currentFrame - 1;
+  const std::int64_t lower = -static_cast<std::int64_t>(index.currentFrame);
   const std::int64_t offset =
       std::max(lower, std::min(static_cast<std::int64_t>(engine.trailOffsets[k]), upper));
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, INT32_MIN, INT32_MAX));
 }
 
-void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks) {
+void FetchTrailFrames(EngineState& engine, const FrameCallbacks& callbacks, const FrameIndex& index) {
   for (int k = 1; k <= engine.trailCount; ++k) {
-    const CheckedOutFrame frame(callbacks, ClampedTrailOffset(engine, k), engine.frameWidth,
+    const CheckedOutFrame frame(callbacks, ClampedTrailOffset(engine, index, k), engine.frameWidth,
                                 engine.frameHeight);
     if (frame.Pixels() == nullptr) continue;
-    // A frame that covers the whole slot overwrites it; a smaller one lands
-    // on black.
+    // A frame that covers the whole slot overwrites it. The overlap of a
+    // smaller one is copied into the slot as the parameters left it, marked
+    // black, so the rest is black (a caller that skips the parameters gets
+    // what the slot held before there).
     const bool coversSlot =
         frame.Width() >= engine.frameWidth && frame.Height() >= engine.frameHeight;
     if (coversSlot) {
@@ -108,13 +116,47 @@ struct HostOutput {
   std::int32_t rowBytes;
 };
 
+// What the blends of a frame need beyond the frame store, all made before
+// the first of them, so that once blending begins nothing can fail.
+struct BlendWorkspace {
+  explicit BlendWorkspace(const EngineState& engine) : plans(engine.frameWidth) {}
+
+  BlendPlanStorage plans;
+  // A frame-size buffer that takes the place of a running composite of
+  // another size (left by a render at an earlier size): a composite that
+  // restarts from the input moves into it, and one that is blended from
+  // gives its buffer up to it after that blend. Either way every buffer the
+  // blends hand around stays of frame size.
+  TIppiImage frameSizedSpare{Rgb8};
+
+  void PrepareSpare(const EngineState& engine) {
+    if (!engine.HoldsFrameSize(engine.accumulator)) {
+      frameSizedSpare.Allocate(engine.frameWidth, engine.frameHeight);
+    }
+  }
+  // A buffer a blend handed back that is not of frame size trades places
+  // with the spare.
+  void KeepFrameSized(const EngineState& engine, TIppiImage& handedBack) {
+    if (!engine.HoldsFrameSize(handedBack) && engine.HoldsFrameSize(frameSizedSpare)) {
+      handedBack.SwapBuffers(frameSizedSpare);
+    }
+  }
+  // Frame 1 restarts the running composite from the input.
+  void RestartComposite(EngineState& engine, const TIppiImage& current) {
+    if (!engine.HoldsFrameSize(engine.accumulator)) engine.accumulator.SwapBuffers(frameSizedSpare);
+    engine.accumulator.Assign(current);  // one block move between buffers of one size
+  }
+};
+
 // The frame that follows the previous one: intake, blend and output in one
 // pass over the rows. With input given, the input is read row by row here;
 // otherwise the current frame already holds it.
-void FeedbackPass(EngineState& engine, const HostOutput& output, const HostFrameView* input) {
+void FeedbackPass(EngineState& engine, BlendWorkspace& workspace, const HostOutput& output,
+                  const HostFrameView* input) {
   TIppiImage& current = engine.Slot(0);
   ZoomedBlend blend(current, engine.accumulator, engine.frameWidth, engine.frameHeight,
-                    StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false});
+                    StoredBlendValues(engine), BlendOptions{BlendPrecision::SingleProducts, false},
+                    workspace.plans);
   const HostRowConverter rows;
   for (int row = 0; row < engine.frameHeight; ++row) {
     if (input != nullptr) rows.ToRgb(*input, row, engine.frameWidth, current);
@@ -129,9 +171,10 @@ void FeedbackPass(EngineState& engine, const HostOutput& output, const HostFrame
   engine.ReleaseTrailBuffers();
 }
 
-// Returns whether the output frame was written along the way.
-bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostOutput* output) {
-  FetchTrailFrames(engine, callbacks);
+// The blends of the trail, oldest first, into buffers PrepareTrailBlends
+// made. Returns whether the output frame was written along the way.
+bool TrailPass(EngineState& engine, BlendWorkspace& workspace, const FrameCallbacks& callbacks,
+               const HostOutput* output) {
   bool outputWritten = false;
   const HostRowConverter rows;
   for (int k = engine.trailCount; k >= 0; --k) {
@@ -148,11 +191,11 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostO
     // A shared trail frame is left as it is for the slots still to blend it;
     // its blend goes to a buffer of its own.
     const TIppiImage* shared = engine.SharesPixels(k) ? engine.HeldPixels(k) : nullptr;
-    TIppiImage& trailFrame = shared != nullptr ? engine.BlendOutput() : engine.Slot(k);
+    TIppiImage& trailFrame = engine.BlendTarget(k);
     // The current frame's blend is the result: each row goes out as it is done.
     const bool writesOutput = k == 0 && output != nullptr;
     ZoomedBlend blend(trailFrame, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
-                      BlendOptions{BlendPrecision::Double, true});
+                      BlendOptions{BlendPrecision::Double, true}, workspace.plans);
     for (int row = 0; row < engine.frameHeight; ++row) {
       if (shared != nullptr) {
         blend.BlendRowFrom(*shared, row);
@@ -163,6 +206,7 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostO
     }
     outputWritten = outputWritten || writesOutput;
     engine.accumulator.SwapBuffers(trailFrame);
+    workspace.KeepFrameSized(engine, trailFrame);
   }
   engine.EndSharing(engine.trailCount);
   engine.RotateAfterTrailPass(engine.trailCount);
@@ -170,61 +214,68 @@ bool TrailPass(EngineState& engine, const FrameCallbacks& callbacks, const HostO
 }
 
 // Each self-blend reads the running composite as both its target and its
-// source, so it is written into slot 0's buffer and the two buffers then
-// trade places: the composite is never copied.
-void SelfBlendPass(EngineState& engine) {
+// source, so it is written into slot 0's buffer, which the trail pass left
+// of frame size, and the two buffers then trade places: the composite is
+// never copied.
+void SelfBlendPass(EngineState& engine, BlendWorkspace& workspace) {
   const BlendValues values = StoredBlendValues(engine);
   for (int repetition = 0; repetition <= engine.trailCount; ++repetition) {
-    TIppiImage& result = engine.WorkBuffer(0);
+    TIppiImage& result = *engine.frameStore[0];
     ZoomedBlend blend(result, engine.accumulator, engine.frameWidth, engine.frameHeight, values,
-                      BlendOptions{BlendPrecision::Double, false});
+                      BlendOptions{BlendPrecision::Double, false}, workspace.plans);
     for (int row = 0; row < engine.frameHeight; ++row) blend.BlendRowFrom(engine.accumulator, row);
     engine.accumulator.SwapBuffers(result);
   }
 }
 
 int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outRowBytes,
-                 const FrameCallbacks& callbacks, int currentFrame, int frameCount) {
+                 const FrameCallbacks& callbacks, const FrameIndex& index) {
   EngineState& engine = Engine();
   const HostFrameView input{inPixels, inRowBytes};
 
   // A frame that follows the previous one, unless frame 1 restarts the
   // composite from the whole input, reads its input during the blend.
   const bool feedback = engine.trailStep == -1.0f &&
-                        static_cast<std::int64_t>(currentFrame) ==
+                        static_cast<std::int64_t>(index.currentFrame) ==
                             static_cast<std::int64_t>(engine.previousFrame) + 1;
-  const bool fusedIntake = feedback && currentFrame != 1;
+  const bool restart = index.currentFrame == 1;
+  const bool fusedIntake = feedback && !restart;
   // Memory may have grown scarcer since the parameters were set.
   if (!feedback) {
     RequireTrailMemory(engine, engine.trailCount, engine.frameWidth, engine.frameHeight);
   }
 
+  // Everything the frame needs is made first; the running composite, the
+  // counters and the output are written only once nothing can fail.
   // Intake straight into slot 0, which the frame overwrites whole.
   engine.MarkSlotBlack(0, engine.frameWidth, engine.frameHeight, true);
   TIppiImage& current = engine.SlotForOverwrite(0);
   if (!fusedIntake) HostToRgb(input, engine.frameWidth, engine.frameHeight, current);
-
-  engine.currentFrame = currentFrame;
-  engine.frameCount = frameCount;
   for (int k = 0; k <= engine.trailCount; ++k) {
     engine.trailOffsets[k] = TruncToInt32(static_cast<double>(k) * engine.trailStep);
   }
-
   FetchCurrentTime(callbacks);
+  if (!feedback) {
+    FetchTrailFrames(engine, callbacks, index);
+    engine.PrepareTrailBlends(engine.trailCount);
+  }
+  BlendWorkspace workspace(engine);
+  // A composite of another size is replaced when it restarts, or when a
+  // trail pass hands its buffer around.
+  if (restart || (!feedback && engine.trailCount >= 0)) workspace.PrepareSpare(engine);
 
-  // Frame 1 restarts the running composite from the input.
-  if (engine.currentFrame == 1) engine.accumulator.Assign(current);
-
+  // From here on nothing allocates.
+  if (restart) workspace.RestartComposite(engine, current);
   const HostOutput output{outPixels, outRowBytes};
   bool outputWritten = false;
   if (feedback) {
-    FeedbackPass(engine, output, fusedIntake ? &input : nullptr);
+    FeedbackPass(engine, workspace, output, fusedIntake ? &input : nullptr);
     outputWritten = true;
   } else if (engine.trailStep == 0.0f) {
-    TrailPass(engine, callbacks, nullptr);
-    SelfBlendPass(engine);
+    TrailPass(engine, workspace, callbacks, nullptr);
+    SelfBlendPass(engine, workspace);
   } else {
-    outputWritten = TrailPass(engine, callbacks, &output);
+    outputWritten = TrailPass(engine, workspace, callbacks, &output);
   }
 
   // The running composite now holds the result.
@@ -232,7 +283,9 @@ int ProcessFrame(const void* inPixels, void* outPixels, int inRowBytes, int outR
     RgbToHost(engine.accumulator, engine.frameWidth, engine.frameHeight, outPixels, outRowBytes);
   }
   FinishHostWrites();
-  engine.previousFrame = engine.currentFrame;
+  engine.currentFrame = index.currentFrame;
+  engine.frameCount = index.frameCount;
+  engine.previousFrame = index.currentFrame;
   return 0;
 }
 
@@ -259,10 +312,11 @@ extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int in
     const drelix::FrameCallbacks callbacks{getSourceFrame, releaseSourceFrame, getFrameParameters,
                                            userData};
     return drelix::ProcessFrame(inPixels, outPixels, inRowBytes, outRowBytes, callbacks,
-                                currentFrame, frameCount);
+                                drelix::FrameIndex{currentFrame, frameCount});
   } catch (...) {
-    // Images may be half made: no frame is composited until the next
-    // successful Filter_SetParameters.
+    // Only the slots were written: no frame is composited until the next
+    // successful Filter_SetParameters marks them black again.
+    engine.AbandonFrame();
     engine.configured = false;
     return drelix::RefuseForCurrentException();
   }

@@ -13,8 +13,9 @@
 //    buffer.
 //  - shared (sharesPixelsOf[k] = j, j < k): it holds no buffer and stands for
 //    slot j's pixels, which are byte for byte the frame it was fetched as.
-//    Only a trail pass makes shares, and every pass ends them all before it
-//    returns, whether it succeeds or fails.
+//    Only the fetches of a trail pass make shares; the pass ends them all
+//    before it returns (EndSharing), and so does a frame that fails
+//    (AbandonFrame).
 //  - its own: its buffer holds its pixels.
 //
 // A frame in two phases. Everything a frame needs is allocated before the
@@ -22,24 +23,30 @@
 // counters, the host's output): slot 0 takes the input, slots 1..trailCount
 // the trail fetches, then PrepareTrailBlends makes every buffer the blends
 // write into, and the compositor the plan storage and any spare it needs.
-// From the first blend on nothing allocates, so nothing fails: a frame that
-// runs out of memory leaves the composite and the counters as they were,
-// and the slots in whatever state they reached, which the next
-// Filter_SetParameters marks black again.
+// From the first blend on nothing allocates, so nothing fails. A frame that
+// runs out of memory therefore leaves the composite and the counters as
+// they were; AbandonFrame ends its shares and gives back the trail buffers,
+// and the next Filter_SetParameters marks the slots black again.
 //
 // Who writes what during the blends. A blend reads the running composite,
 // and for a shared slot the slot it shares, and writes only its target:
 // the slot's own buffer, or blendOutput for a shared slot (BlendTarget).
 // The target and the composite then trade buffers, so buffers move between
-// the slots, blendOutput and the composite, and every one that moves is of
-// frame size. The self-blends of a first render write slot 0's buffer and
+// the slots, blendOutput and the composite. All are of frame size but one:
+// a composite left at another size by an earlier render, which the blend
+// that reads it hands to its target's place; a trail pass trades it there
+// for a frame-size spare, so the slots and blendOutput keep frame-size
+// buffers only. The self-blends of a first render write slot 0's buffer and
 // trade it with the composite the same way.
 //
-// What a frame leaves. The composite holds the result. After a trail pass,
-// slot k again holds trail frame k's blend (RotateAfterTrailPass), except
-// that the slots that shared are black again, the highest of them keeping
-// blendOutput's buffer for reuse. After a frame in order the trail slots
-// have given back their buffers and are black at the size they were.
+// What a frame leaves. The composite holds the result. After a trail pass
+// the slots are renamed so that slot k holds trail frame k's blend
+// (RotateAfterTrailPass), but the blends of shared slots are not kept: those
+// slots are black again before the renaming, so after it the slot above each
+// of them is black, and the highest of those keeps blendOutput's buffer for
+// reuse (slot 0 when slot trailCount shared). After a frame in order the
+// trail slots have given back their buffers and are black at the size they
+// were.
 #pragma once
 
 #include <array>

@@ -124,9 +124,10 @@ struct BlendWorkspace {
   BlendPlanStorage plans;
   // A frame-size buffer that takes the place of a running composite of
   // another size (left by a render at an earlier size): a composite that
-  // restarts from the input moves into it, and one that is blended from
-  // gives its buffer up to it after that blend. Either way every buffer the
-  // blends hand around stays of frame size.
+  // restarts from the input takes it at once, and the trail pass that
+  // blends from one trades it in for the old buffer after that blend. Either
+  // way the old buffer is given back there and then, and the slots keep
+  // frame-size buffers only.
   TIppiImage frameSizedSpare{Rgb8};
 
   void PrepareSpare(const EngineState& engine) {
@@ -139,11 +140,15 @@ struct BlendWorkspace {
   void KeepFrameSized(const EngineState& engine, TIppiImage& handedBack) {
     if (!engine.HoldsFrameSize(handedBack) && engine.HoldsFrameSize(frameSizedSpare)) {
       handedBack.SwapBuffers(frameSizedSpare);
+      frameSizedSpare.FreeData();
     }
   }
   // Frame 1 restarts the running composite from the input.
   void RestartComposite(EngineState& engine, const TIppiImage& current) {
-    if (!engine.HoldsFrameSize(engine.accumulator)) engine.accumulator.SwapBuffers(frameSizedSpare);
+    if (!engine.HoldsFrameSize(engine.accumulator)) {
+      engine.accumulator.SwapBuffers(frameSizedSpare);
+      frameSizedSpare.FreeData();  // the old composite is not read again
+    }
     engine.accumulator.Assign(current);  // one block move between buffers of one size
   }
 };
@@ -314,8 +319,9 @@ extern "C" int Filter_ProcessFrame(const void* inPixels, void* outPixels, int in
     return drelix::ProcessFrame(inPixels, outPixels, inRowBytes, outRowBytes, callbacks,
                                 drelix::FrameIndex{currentFrame, frameCount});
   } catch (...) {
-    // Only the slots were written: no frame is composited until the next
-    // successful Filter_SetParameters marks them black again.
+    // Only the slots (and the trail offsets, which every frame sets anew)
+    // were written: the shares end, the trail buffers go back, and no frame
+    // is composited until the next successful Filter_SetParameters.
     engine.AbandonFrame();
     engine.configured = false;
     return drelix::RefuseForCurrentException();

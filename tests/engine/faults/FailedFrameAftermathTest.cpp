@@ -213,8 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         AftermathCase{"firstRenderOfRepeatingFootage", Footage::Repeating, {}, {5}, {{5}, {6}}},
         AftermathCase{"jumpToFrameOneThenNext", Footage::Moving, {{10}}, {1}, {{2}, {1}}},
         AftermathCase{"jumpWithFailedAndEmptyFetches", Footage::WithHoles, {{10}}, {30}, {{31}, {20}}},
+        AftermathCase{"firstRenderAtFrameOne", Footage::Moving, {}, {1}, {{1}, {2}}},
         AftermathCase{"newSizeThenJump", Footage::Moving, {{10}, {11}}, {30, 36, 28},
-                      {{31, 36, 28}, {12, 36, 28}}}),
+                      {{31, 36, 28}, {12, 36, 28}}},
+        AftermathCase{"newSizeThenNextFrame", Footage::Moving, {{10}, {11}}, {12, 36, 28},
+                      {{13, 36, 28}, {30, 36, 28}}}),
     [](const ::testing::TestParamInfo<AftermathCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -237,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                             -1,
                             {"the plug-in ran out of memory rendering frame 2"},
                             kFirstTwo},
+                    // A file-size limit, with SIGXFSZ left at its default as a shell leaves it.
                     Failure{"writeRefusedBySystem",
                             [](const fs::path& w) {
                               // Two frames small enough for the file size limit, then one that is

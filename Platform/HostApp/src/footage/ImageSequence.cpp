@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "HostApp/FrameFile.h"
 #include "HostApp/FrameNamePattern.h"
 #include "HostApp/HostError.h"
 
@@ -76,6 +77,7 @@ ImageSequence listPattern(const std::string& sequenceText) {
                       std::to_string(byNumber.begin()->first) + " to " +
                       std::to_string(byNumber.rbegin()->first) + ")");
     }
+    checkFrameFile(file);
     sequence.files.push_back(file);
     ++expected;
   }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "HostApp/FrameFile.h"
 #include "HostApp/HostError.h"
 #include "HostApp/TemporaryFile.h"
 
@@ -41,13 +42,6 @@ std::string systemReason(int error) { return std::generic_category().message(err
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct ReadHandles {
   png_structp png = nullptr;
@@ -184,10 +178,7 @@ std::string quoted(const std::filesystem::path& file) { return "'" + file.string
 }  // namespace
 
 void readPngInto(const std::filesystem::path& file, const PngRowsFor& prepare) {
-  FilePtr handle(std::fopen(file.c_str(), "rb"));
-  if (!handle) {
-    throw HostError("cannot open " + quoted(file) + ": " + std::generic_category().message(errno));
-  }
+  const FilePtr handle = openFrameFile(file);
   png_byte signature[8] = {};
   if (std::fread(signature, 1, sizeof signature, handle.get()) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {

@@ -1,7 +1,7 @@
 // drelix-render when the machine lets it down: one heap allocation failing
 // at a time, at every point of a real render or a dense sample of them, for
-// every form the input may take; and a log that can no longer be written. Either the render finishes with every
-// frame exactly as an unfaulted render writes it, or it stops with exit 1 and
+// every form the input may take; and a log that can no longer be written. Either the render
+// finishes with every frame exactly as an unfaulted render writes it, or it stops with exit 1 and
 // says why, leaving only such frames and no temporary file; never a frame
 // that differs, an abort or a hang.
 #include <gtest/gtest.h>
@@ -38,21 +38,31 @@ std::string lowered(std::string text) {
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// In order, a jump forward (a trail read through checkouts) and a step back.
-const std::vector<std::string> kEffectArgs{"-q",        "--intensity", "0.8",   "--zoom",
-                                           "0.3",       "--center",    "48,32", "--frames",
-                                           "0-3,9,6-7", "--threads",   "2"};
-constexpr std::size_t kFramesRendered = 7;
-
-// The input as a person may name it; each form reaches code of its own.
-struct InputForm {
+// The input as a person may name it, each form reaching code of its own; and
+// a plug-in that carries on when the host fails one of its calls.
+struct RenderForm {
   const char* name;
-  std::vector<std::string> args;  // besides kEffectArgs and the output
+  std::vector<std::string> args;  // besides the output
 };
 
-void PrintTo(const InputForm& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const RenderForm& f, std::ostream* os) { *os << f.name; }
 
-const InputForm kFolder{"folder", {"-i", "in"}};
+constexpr std::size_t kFramesRendered = 7;
+
+// `args`, then the frames: in order, a jump forward (a trail read through
+// checkouts) and a step back.
+RenderForm inOrder(const char* name, std::vector<std::string> args) {
+  args.insert(args.end(), {"-q", "--frames", "0-3,9,6-7", "--threads", "2"});
+  return {name, args};
+}
+
+// The effect's own plug-in, with a trail.
+RenderForm withTrail(const char* name, std::vector<std::string> input) {
+  input.insert(input.end(), {"--intensity", "0.8", "--zoom", "0.3", "--center", "48,32"});
+  return inOrder(name, input);
+}
+
+const RenderForm kFolder = withTrail("folder", {"-i", "in"});
 
 class RenderUnderFaults : public testing::Test {
  protected:
@@ -66,13 +76,12 @@ class RenderUnderFaults : public testing::Test {
       }
     }
   }
-  static std::vector<std::string> argsInto(const InputForm& form, const std::string& output) {
+  static std::vector<std::string> argsInto(const RenderForm& form, const std::string& output) {
     std::vector<std::string> args = form.args;
-    args.insert(args.end(), kEffectArgs.begin(), kEffectArgs.end());
     args.insert(args.end(), {"-o", output});
     return args;
   }
-  ProgramResult render(const InputForm& form, const std::string& output,
+  ProgramResult render(const RenderForm& form, const std::string& output,
                        const ProgramSetup& setup = {}) {
     RunningProgram program(HOSTAPP_DRELIX_RENDER, argsInto(form, output), work_.path(), setup);
     program.closeStdin();
@@ -92,9 +101,9 @@ struct FaultSweep {
 void PrintTo(const FaultSweep& s, std::ostream* os) { *os << s.name; }
 
 class AllocationFailure : public RenderUnderFaults,
-                          public testing::WithParamInterface<std::tuple<InputForm, FaultSweep>> {
+                          public testing::WithParamInterface<std::tuple<RenderForm, FaultSweep>> {
  protected:
-  const InputForm& form() const { return std::get<0>(GetParam()); }
+  const RenderForm& form() const { return std::get<0>(GetParam()); }
   const FaultSweep& sweep() const { return std::get<1>(GetParam()); }
 
   ProgramSetup faultAt(long position, const fs::path& countFile = {}) const {
@@ -177,13 +186,15 @@ TEST_P(AllocationFailure, StopsCleanlyOrWritesEveryFrameExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, AllocationFailure,
     testing::Combine(
-        testing::Values(kFolder, InputForm{"pattern", {"-i", "in/%04d.png"}},
-                        InputForm{"sourceLayer", {"-i", "in", "-s", "src"}},
+        testing::Values(kFolder, withTrail("pattern", {"-i", "in/%04d.png"}),
+                        withTrail("sourceLayer", {"-i", "in", "-s", "src"}),
                         // An output of another size: the plug-in copies through the host.
-                        InputForm{"copyPath", {"-i", "in", "--output-size", "64x48"}}),
+                        withTrail("copyPath", {"-i", "in", "--output-size", "64x48"}),
+                        inOrder("pluginIgnoringAddParamErrors",
+                                {"-i", "in", "--plugin", HOSTAPP_FAKE_IGNORES_ADD_PARAM_ERROR})),
         testing::Values(FaultSweep{"everyFrameSizedAllocation", 16 * 1024, 1},
                         FaultSweep{"everyThirdAllocation", 64, 3})),
-    [](const testing::TestParamInfo<std::tuple<InputForm, FaultSweep>>& info) {
+    [](const testing::TestParamInfo<std::tuple<RenderForm, FaultSweep>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 

@@ -42,6 +42,8 @@ PF_Err PluginHost::send(PF_Cmd cmd, const char* what, PF_ParamDef** params, PF_L
   // render, whatever the plug-in made of the error.
   if (std::optional<std::string> failure = suites_.takeFailure())
     throw HostError(*failure + " during the plug-in's " + what);
+  // Likewise a callback: a checkout, or a parameter the host could not add.
+  if (std::optional<std::string> failure = effect_.takeFailure()) throw HostError(*failure);
   return err;
 }
 
@@ -108,7 +110,6 @@ void PluginHost::render(int frame, PixelWorld& output) {
   setLayerRecord(outputDef, &output);
 
   const PF_Err err = send(PF_Cmd_RENDER, "render", params.data(), &outputDef);
-  if (std::optional<std::string> failure = effect_.takeReadFailure()) throw HostError(*failure);
   if (err == PF_Err_OUT_OF_MEMORY) {
     throw HostError("the plug-in ran out of memory rendering " + frameName + " (error " +
                     std::to_string(err) +

@@ -22,7 +22,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens the file for reading, refusing it unless it is a regular file. The
 // open never waits, even on a file that became a named pipe after it was
-// checked.
+// checked. The system running short of memory is an OutOfMemoryError.
 FilePtr openFrameFile(const std::filesystem::path& file);
 
 }  // namespace drelix::host

@@ -32,8 +32,10 @@ void requireRegular(const std::filesystem::path& file, mode_t mode) {
 // strerror.
 [[noreturn]] void cannot(const char* what, const std::filesystem::path& file) {
   const int error = errno;
-  throw HostError(std::string("cannot ") + what + " '" + file.string() +
-                  "': " + std::generic_category().message(error));
+  const std::string message = std::string("cannot ") + what + " '" + file.string() +
+                              "': " + std::generic_category().message(error);
+  if (error == ENOMEM) throw OutOfMemoryError(message);
+  throw HostError(message);
 }
 
 struct FdCloser {

@@ -38,6 +38,20 @@ std::string lowered(std::string text) {
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// A stop once frames were being rendered ends by counting those written.
+bool stoppedRendering(const std::string& err) {
+  return err.find(" written, each whole, to ") != std::string::npos;
+}
+
+// Such a stop names the frame or its file, or the command outside every
+// frame that failed (sequence setup and setdown).
+bool namesWhere(const std::string& message) {
+  for (const char* where : {"frame ", ".png'", "sequence setup", "setdown"}) {
+    if (message.find(where) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The input as a person may name it, each form reaching code of its own; and
 // a plug-in that carries on when the host fails one of its calls.
 struct RenderForm {
@@ -131,6 +145,8 @@ class AllocationFailure : public RenderUnderFaults,
       return "exit 0 with " + std::to_string(written.size()) + " frames written";
     if (r.exitCode == 1 && lowered(r.err).find("memory") == std::string::npos)
       return "exit 1 without naming memory: " + firstLine(r.err);
+    if (r.exitCode == 1 && stoppedRendering(r.err) && !namesWhere(firstLine(r.err)))
+      return "stopped rendering without naming the frame: " + firstLine(r.err);
     return {};
   }
 };

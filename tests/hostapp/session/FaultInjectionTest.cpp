@@ -1,9 +1,9 @@
 // drelix-render when the machine lets it down: one heap allocation failing
 // at a time, at every point of a real render or a dense sample of them, for
-// every form the input may take; and a log that can no longer be written. Either the render
-// finishes with every frame exactly as an unfaulted render writes it, or it stops with exit 1 and
-// says why, leaving only such frames and no temporary file; never a frame
-// that differs, an abort or a hang.
+// every form the input may take; and a log that can no longer be written.
+// Either the render finishes with every frame exactly as an unfaulted render
+// writes it, or it stops with exit 1 and says why, leaving only such frames
+// and no temporary file; never a frame that differs, an abort or a hang.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -81,8 +81,9 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     }
     for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
     if (setup.fileSizeLimit >= 0) {
-      // Past the limit a write fails with EFBIG instead of ending the program.
-      signal(SIGXFSZ, SIG_IGN);
+      // As a shell leaves it: a write past the limit ends the program unless
+      // the program itself ignores the signal.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
                          static_cast<rlim_t>(setup.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);

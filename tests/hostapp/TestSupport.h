@@ -34,7 +34,7 @@ struct ProgramResult {
 };
 
 struct ProgramSetup {
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
   bool stdinPipe = false;   // standard input from a pipe the test closes
   // Where the program's log goes: captured for the result, into a pipe whose

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
   // A log whose reader has gone (a pipe into `head`) must not end the render:
   // writes to it fail with EPIPE and are dropped, and the frames carry on.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a write past the file-size limit (ulimit -f): it fails with
+  // EFBIG, and the render stops with a message and removes its temporary
+  // file, instead of being killed half-way through a frame.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A standard stream that was closed is opened on /dev/null; otherwise the
   // first file opened takes its number and the log lands in that file.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

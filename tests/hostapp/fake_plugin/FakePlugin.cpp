@@ -12,6 +12,7 @@
 //     refuses a trail it cannot hold
 //   8 waits, before rendering frame 2, until its standard input closes: a
 //     test sends a signal while the render is known to be in progress
+//   9 ignores add_param's error and reports its parameter as declared
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ extern "C" __attribute__((visibility("default"))) PF_Err FakeMain(PF_Cmd cmd, PF
       def.uu.id = 1;
       const PF_Err err = in->inter.add_param(in->effect_ref, -1, &def);
       out->num_params = 2;
-      return err;
+      return FAKE_VARIANT == 9 ? PF_Err_NONE : err;
     }
     case PF_Cmd_RENDER:
       return render(in, out, params, output);

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "HostApp/FrameCache.h"
 #include "HostApp/HostError.h"
@@ -76,29 +79,72 @@ TEST(FrameCache, ReadAheadIsUsedAndFailuresReachEveryAsker) {
   }
 }
 
-// Memory that ran out once may be back: the frame is decoded again when next
-// asked for, and a read-ahead that ran short is decoded again by its asker.
-TEST(FrameCache, MemoryFailuresAreNotKept) {
-  std::atomic<int> shortOfMemory{2};  // the first two decodes run short
+// What a failed decode leaves behind, by its cause. Memory that ran out may
+// be back by the next request, so that frame is read again, whether the
+// shortage came as std::bad_alloc or in the reader's own words; any other
+// failure is kept and given to everyone who asks.
+struct DecodeFailure {
+  const char* name;
+  std::function<void()> fail;
+  bool readAgain;
+};
+
+void PrintTo(const DecodeFailure& c, std::ostream* os) { *os << c.name; }
+
+class FailedDecode : public testing::TestWithParam<DecodeFailure> {};
+
+TEST_P(FailedDecode, IsReadAgainOnlyWhenMemoryRanOut) {
+  std::atomic<int> failing{0};  // decodes left to fail
   std::atomic<int> decodes{0};
   FrameCache cache(4, [&](std::int64_t index) -> FrameCache::Frame {
     ++decodes;
-    if (shortOfMemory-- > 0) throw std::bad_alloc();
+    if (failing.fetch_sub(1) > 0) GetParam().fail();
     auto frame = std::make_shared<PixelWorld>(2, 2, 0);
     frame->row(0)[0] = static_cast<std::uint8_t>(index);
     return frame;
   });
-  EXPECT_THROW(cache.get(1), std::bad_alloc);
+  auto outcome = [&](std::int64_t index) -> std::string {
+    try {
+      return "frame " + std::to_string(cache.get(index)->row(0)[0]);
+    } catch (...) {
+      return "failed";
+    }
+  };
+  const std::string again = GetParam().readAgain ? "frame " : "failed";
+
+  // The asker's own decode fails: it is told so, and the next ask reads
+  // the frame again or is given the same failure.
+  failing = 1;
+  EXPECT_EQ(outcome(1), "failed");
+  EXPECT_EQ(outcome(1), GetParam().readAgain ? "frame 1" : "failed");
+  EXPECT_EQ(decodes, GetParam().readAgain ? 2 : 1);
+
+  // A read-ahead fails: the asker reads the frame itself at once, or is
+  // given the read-ahead's failure.
+  failing = 1;
+  decodes = 0;
   {
     WorkerPool pool(1);
     cache.prefetch(2, pool);
-    for (int i = 0; i < 1000 && decodes < 2; ++i) usleep(1000);
+    while (decodes == 0) usleep(100);  // begun on the worker: get() waits for it
+    EXPECT_EQ(outcome(2), GetParam().readAgain ? "frame 2" : "failed");
   }
-  EXPECT_EQ(decodes, 2);
-  EXPECT_EQ(cache.get(2)->row(0)[0], 2);  // read again, not the read-ahead's failure
-  EXPECT_EQ(cache.get(1)->row(0)[0], 1);  // read again after the asker's own failure
-  EXPECT_EQ(decodes, 4);
+  EXPECT_EQ(decodes, GetParam().readAgain ? 2 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedDecode,
+    testing::Values(
+        DecodeFailure{"memory", [] { throw std::bad_alloc(); }, true},
+        DecodeFailure{
+            "memoryInTheReadersWords",
+            [] { throw OutOfMemoryError("cannot read PNG 'in/0001.png': insufficient memory"); },
+            true},
+        DecodeFailure{"damagedFile",
+                      [] { throw HostError("cannot read PNG 'in/0001.png': IDAT: CRC error"); },
+                      false},
+        DecodeFailure{"sizeRefused", [] { throw std::length_error("image too large"); }, false}),
+    [](const testing::TestParamInfo<DecodeFailure>& info) { return std::string(info.param.name); });
 
 // Threads the system will not start (here: no room for their stacks) are a
 // refusal that says why, not an abort with the started ones still running.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "HostApp/HostError.h"
 #include "HostApp/ImageSequence.h"
@@ -68,6 +71,7 @@ TEST(ImageSequence, FolderTakesPngFilesInNaturalOrder) {
   TempFolder folder;
   for (const char* n : {"b.png", "a.PNG", "c.txt", "d.png"}) touch(folder / n);
   fs::create_directories(folder / "sub.png");
+  ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0644), 0);
   EXPECT_EQ(names(listImageSequence(folder.path().string())),
             (std::vector<std::string>{"a.PNG", "b.png", "d.png"}));
   EXPECT_EQ(listImageSequence(folder.path().string()).firstNumber, 0);
@@ -98,6 +102,35 @@ TEST(ImageSequence, FolderFramesKeepTheNumbersTheirNamesEndIn) {
   EXPECT_TRUE(naturalLess("f9.png", "f10.png"));
   EXPECT_TRUE(naturalLess("f10.png", "g1.png"));
   EXPECT_FALSE(naturalLess("f010.png", "f9.png"));
+}
+
+// Whatever stands where a pattern's frame should be is looked at before it
+// is opened: reading a named pipe would wait for a writer that never comes.
+TEST(ImageSequence, PatternTakesRegularFilesAndLinksToThemOnly) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // makes f0002.png
+    const char* expected;                       // in the refusal; null: accepted
+  } cases[] = {
+      {"a named pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+       "f0002.png' is a named pipe, not a regular file"},
+      {"a folder", [](const fs::path& f) { fs::create_directories(f); },
+       "f0002.png' is a folder, not a regular file"},
+      {"a link to nothing", [](const fs::path& f) { fs::create_symlink("gone.png", f); },
+       "f0002.png': No such file or directory"},
+      {"a link to a file", [](const fs::path& f) { fs::create_symlink("f0001.png", f); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    for (const char* n : {"f0001.png", "f0003.png"}) touch(folder / n);
+    c.make(folder / "f0002.png");
+    const std::string message = refusal((folder / "f%04d.png").string());
+    if (c.expected == nullptr) {
+      EXPECT_EQ(message, "(accepted)") << c.what;
+    } else {
+      EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+    }
+  }
 }
 
 struct BadName {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,24 @@ TEST(PngIo, NonPngAndMissingFilesAreRefused) {
                                {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'});
   EXPECT_NE(refusalOf(folder / "text.png").find("is not a PNG file"), std::string::npos);
   EXPECT_NE(refusalOf(folder / "absent.png").find("cannot open"), std::string::npos);
+}
+
+// A frame that became a named pipe after it was listed is refused by name,
+// without waiting on the pipe. A whole PNG waits in it, so a reader that
+// opened it anyway would accept it rather than hang the test.
+TEST(PngIo, NamedPipeIsRefusedUnread) {
+  TempFolder folder;
+  writePng(folder / "whole.png", hostapp_test::makePatternFrame(8, 8, 1, 1), false);
+  const std::vector<std::uint8_t> bytes = hostapp_test::readFileBytes(folder / "whole.png");
+  ASSERT_EQ(mkfifo((folder / "0002.png").c_str(), 0644), 0);
+  // Open for writing too, so that opening it for reading does not wait.
+  const int pipe = open((folder / "0002.png").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  ASSERT_EQ(write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const std::string message = refusalOf(folder / "0002.png");
+  EXPECT_NE(message.find("0002.png' is a named pipe, not a regular file"), std::string::npos)
+      << message;
+  close(pipe);
 }
 
 TEST(PngIo, OversizedImageIsRefusedBeforeReadingPixels) {

@@ -86,6 +86,32 @@ TEST_F(EffectInstanceTest, AddParamOutsideSetupOrMalformedIsRefused) {
   EXPECT_EQ(effect_.paramCount(), 4);
 }
 
+// A parameter the host cannot take fails whole, and the reason waits for the
+// host, as a failed checkout's does: the plug-in may ignore the error.
+TEST_F(EffectInstanceTest, ParameterPastTheLimitIsRefusedAndItsReasonKept) {
+  effect_.setAcceptingParams(true);
+  PF_ParamDef def = declaration(PF_Param_FLOAT_SLIDER, "More");
+  def.u.fs_d.valid_max = 1;
+  while (effect_.paramCount() < EffectInstance::kMaxParams)
+    ASSERT_EQ(callbacks_.add_param(effect_.effectRef(), -1, &def), PF_Err_NONE);
+  EXPECT_FALSE(effect_.takeFailure().has_value());
+  PF_ParamDef last = declaration(PF_Param_POINT, "One too many");
+  EXPECT_EQ(callbacks_.add_param(effect_.effectRef(), -1, &last), PF_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(effect_.paramCount(), EffectInstance::kMaxParams);
+  EXPECT_EQ(effect_.findParam("One too many"), -1);
+  const std::optional<std::string> failure = effect_.takeFailure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("more parameters than the 64 the host takes"), std::string::npos)
+      << *failure;
+  EXPECT_FALSE(effect_.takeFailure().has_value());
+
+  // What was declared before is whole: the last one reads as declared.
+  PF_ParamDef value;
+  ASSERT_EQ(checkout(EffectInstance::kMaxParams - 1, 0, &value), PF_Err_NONE);
+  EXPECT_EQ(value.param_type, PF_Param_FLOAT_SLIDER);
+  EXPECT_EQ(checkout(EffectInstance::kMaxParams, 0, &value), PF_Err_INVALID_INDEX);
+}
+
 TEST_F(EffectInstanceTest, LayersShowTheFrameAtTheTimeAndNothingOutside) {
   struct Case {
     PF_ParamIndex index;
@@ -239,10 +265,10 @@ TEST_F(EffectInstanceTest, TrailCheckoutsReadEarlierFramesAheadAndReportUnreadab
 
   // An unreadable frame fails its checkout; the reason waits for the host.
   ASSERT_NE(checkout(1, 200, &def), PF_Err_NONE);
-  const std::optional<std::string> failure = effect_.takeReadFailure();
+  const std::optional<std::string> failure = effect_.takeFailure();
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("clip/0002.png"), std::string::npos) << *failure;
-  EXPECT_FALSE(effect_.takeReadFailure().has_value());
+  EXPECT_FALSE(effect_.takeFailure().has_value());
   EXPECT_EQ(effect_.outstandingCheckouts(), 0u);
   effect_.setTrailReadAhead(nullptr, 0);
 }

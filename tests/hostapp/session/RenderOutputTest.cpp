@@ -3,6 +3,7 @@
 // and memory that does not grow with the clip.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -237,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                             -1,
                             {"the plug-in ran out of memory rendering frame 2"},
                             kFirstTwo},
+                    // A file-size limit, with SIGXFSZ left at its default as a shell leaves it.
                     Failure{"writeRefusedBySystem",
                             [](const fs::path& w) {
                               // Two frames small enough for the file size limit, then one that is
@@ -255,6 +257,23 @@ INSTANTIATE_TEST_SUITE_P(
                             {"cannot write 'out/0002.png': File too large"},
                             kFirstTwo}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.what); });
+
+// A named pipe where a frame should be would block the read of that frame
+// for good, past any signal: it is refused by name before anything is read.
+TEST_F(RenderOutput, NamedPipeAmongTheFramesIsRefusedByName) {
+  writeInput("in", 0, 4);
+  fs::remove(work_ / "in" / "0002.png");
+  ASSERT_EQ(mkfifo((work_ / "in" / "0002.png").c_str(), 0644), 0);
+  hostapp_test::RunningProgram render(HOSTAPP_DRELIX_RENDER, {"-i", "in/%04d.png", "-o", "out"},
+                                      work_.path());
+  render.closeStdin();
+  const ProgramResult r = render.wait(20);
+  EXPECT_FALSE(r.timedOut) << "the render waited on the pipe";
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("'in/0002.png' is a named pipe, not a regular file"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(!fs::exists(work_ / "out") || namesIn(work_ / "out").empty());
+}
 
 // The real engine refusing a trail that does not fit in what the process may
 // have: an error that names memory, no frame written, not a blank frame

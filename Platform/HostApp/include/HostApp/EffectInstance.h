@@ -27,7 +27,7 @@ class WorkerPool;
 //    (data null, size 0). A checked-out frame stays in memory until it is
 //    checked in; a checkout that fails for any reason of the host's (a
 //    frame that cannot be read, memory running out) fails, and the reason
-//    waits in takeReadFailure() for the host to report: the plug-in would
+//    waits in takeFailure() for the host to report: the plug-in would
 //    carry on without the frame. A layer parameter declared with the
 //    default "myself" shows the effect's own layer until bound to another;
 //  - a float slider follows its keyframe track (its declared value until
@@ -50,6 +50,10 @@ class EffectInstance {
 
   // --- parameter setup ----------------------------------------------------
   void setAcceptingParams(bool accepting) { acceptingParams_ = accepting; }
+  // Adds the parameter whole or not at all. One the host cannot take (more
+  // than kMaxParams in all, or memory running out) fails with
+  // PF_Err_OUT_OF_MEMORY, and the reason waits in takeFailure() as a failed
+  // checkout's does: the plug-in may ignore the error.
   PF_Err addParam(PF_ParamIndex index, const PF_ParamDef* def);
   int paramCount() const { return static_cast<int>(params_.size()) + 1; }  // the own layer included
   const PF_ParamDef& declared(int index) const;                            // 1..paramCount()-1
@@ -83,8 +87,9 @@ class EffectInstance {
   // of one after another. A null pool reads nothing ahead.
   void setTrailReadAhead(WorkerPool* pool, std::size_t depth);
   void setRenderingFrame(std::int64_t frame) { renderingFrame_ = frame; }
-  // Why a checkout could not read its frame, once; nothing if none failed.
-  std::optional<std::string> takeReadFailure();
+  // Why a checkout or an added parameter failed, for a reason of the
+  // host's, once; nothing if none did.
+  std::optional<std::string> takeFailure();
 
   const Timeline& timeline() const { return timeline_; }
 
@@ -94,6 +99,8 @@ class EffectInstance {
     ScalarTrack slider;
     PointTrack point;
   };
+  // What a parameter holds until a value is bound to it.
+  Binding initialBinding(const PF_ParamDef& def) const;
 
   Timeline timeline_;
   std::shared_ptr<const Layer> ownLayer_;
@@ -101,7 +108,17 @@ class EffectInstance {
   std::vector<Binding> bindings_;    // likewise
   void readTrailAhead(PF_ParamIndex index, A_long time, A_u_long scale) const;
   const Layer* layerOf(PF_ParamIndex index) const;
-  // From a catch block: keeps the failure being handled, unless one is kept.
+  // Kept as thrown, with what the plug-in asked for: noting a failure inside
+  // a callback must not need memory.
+  struct Failure {
+    std::exception_ptr thrown;
+    bool addingParam = false;      // or reading a frame
+    std::int64_t index = 0;        // of the parameter, or of the frame
+    const Layer* layer = nullptr;  // the frame's
+  };
+  // Keeps the failure, unless one is kept.
+  void noteFailure(const Failure& failure) noexcept;
+  // From a catch block: the failure being handled.
   void noteReadFailure(PF_ParamIndex index, A_long time, A_u_long scale) noexcept;
 
   struct Checkout {
@@ -109,11 +126,7 @@ class EffectInstance {
     Layer::Frame frame;  // held until checked in
   };
   std::vector<Checkout> outstanding_;
-  // Kept as thrown, with the frame and layer it was reading: noting a
-  // failure inside a callback must not need memory.
-  std::exception_ptr readFailure_;
-  std::int64_t readFailureFrame_ = 0;
-  const Layer* readFailureLayer_ = nullptr;
+  Failure failure_;
   WorkerPool* readAheadPool_ = nullptr;
   std::size_t readAheadDepth_ = 0;
   std::int64_t renderingFrame_ = 0;

@@ -19,10 +19,12 @@ namespace drelix::host {
 // time on a worker thread; asking for a frame whose decode is queued but not
 // started decodes it at once on the asking thread rather than waiting for a
 // worker. A decode failure is kept and given to everyone who asks for that
-// frame, except one for memory: that frame is read again when next asked for
-// (and a read-ahead that ran short is read again at once by the asker).
-// Read-ahead is a head start only: one that cannot be queued is dropped. Frames handed out stay alive while their holder keeps them, cached
-// or not, so memory is the cache plus what the caller holds.
+// frame, except one for memory (std::bad_alloc or OutOfMemoryError): that
+// frame is read again when next asked for (and a read-ahead that ran short is
+// read again at once by the asker).
+// Read-ahead is a head start only: one that cannot be queued is dropped. Frames handed out stay
+// alive while their holder keeps them, cached or not, so memory is the cache plus what the caller
+// holds.
 class FrameCache {
  public:
   using Frame = std::shared_ptr<const PixelWorld>;
@@ -50,6 +52,10 @@ class FrameCache {
   static void run(Slot& slot, const Decode& decode, std::int64_t index);
   // Drops the entry of `index` if it still holds `slot`.
   void forget(std::int64_t index, const std::shared_ptr<Slot>& slot);
+  // After a decode of `slot` ran out of memory: forgets it, and tells whether
+  // to read the frame again now, which a failure of this very request does
+  // not.
+  bool readAgain(std::int64_t index, const std::shared_ptr<Slot>& slot, bool failedThisRequest);
 
   const std::size_t capacity_;
   const std::shared_ptr<const Decode> decode_;  // shared with queued decodes

@@ -14,6 +14,15 @@ class HostError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Memory running out, reported in the words of code that does not throw
+// std::bad_alloc (libpng, the system's calls), naming the file it was
+// reading. Unlike a damaged file's refusal it need not happen again, so what
+// keeps failures treats it as std::bad_alloc.
+class OutOfMemoryError : public HostError {
+ public:
+  using HostError::HostError;
+};
+
 // The message of a failure kept to be reported later (a failure met inside a
 // callback of the plug-in, or on a worker thread, is kept as it was thrown,
 // since composing a message there could need the memory that ran out).

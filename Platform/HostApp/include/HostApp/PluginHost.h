@@ -36,7 +36,8 @@ class PluginHost {
   A_u_long pluginVersion() const { return pluginVersion_; }
 
  private:
-  PF_Err send(PF_Cmd cmd, const char* what, PF_ParamDef** params, PF_LayerDef* output);
+  // `what` names the command in messages ("render of frame 12").
+  PF_Err send(PF_Cmd cmd, const std::string& what, PF_ParamDef** params, PF_LayerDef* output);
   [[noreturn]] void failed(const std::string& what, PF_Err err) const;
 
   const EffectPlugin& plugin_;

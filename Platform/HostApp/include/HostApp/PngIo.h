@@ -12,7 +12,8 @@ namespace drelix::host {
 // Reads any PNG (palette, gray, 8 or 16 bits, with or without alpha,
 // interlaced or not) as 8-bit RGBA. A file that is not a PNG, is corrupt or
 // truncated, or is larger than kMaxImageSide per side is refused with a
-// HostError naming the file.
+// HostError naming the file; memory running out while libpng or the system
+// reads it, with an OutOfMemoryError naming the file.
 RgbaImage readPng(const std::filesystem::path& file);
 
 // The same, decoding straight into rows the caller provides once the size is

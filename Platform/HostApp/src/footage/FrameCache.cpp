@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "HostApp/HostError.h"
+
 namespace drelix::host {
 
 FrameCache::FrameCache(std::size_t capacity, Decode decode)
@@ -51,12 +53,19 @@ FrameCache::Frame FrameCache::get(std::int64_t index) {
     try {
       return slot->result.get();
     } catch (const std::bad_alloc&) {
-      // Memory may be back by the next request: the frame is read again then.
-      forget(index, slot);
-      // A read-ahead that ran short is no failure of this request yet.
-      if (decodedHere || retried) throw;
+      if (!readAgain(index, slot, decodedHere || retried)) throw;
+    } catch (const OutOfMemoryError&) {
+      if (!readAgain(index, slot, decodedHere || retried)) throw;
     }
   }
+}
+
+bool FrameCache::readAgain(std::int64_t index, const std::shared_ptr<Slot>& slot,
+                           bool failedThisRequest) {
+  // Memory may be back by the next request: the frame is read again then.
+  forget(index, slot);
+  // A read-ahead that ran short is no failure of this request yet.
+  return !failedThisRequest;
 }
 
 void FrameCache::prefetch(std::int64_t index, WorkerPool& pool) {

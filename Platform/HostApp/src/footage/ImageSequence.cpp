@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "HostApp/FrameFile.h"
 #include "HostApp/FrameNamePattern.h"
 #include "HostApp/HostError.h"
 
@@ -29,6 +30,26 @@ bool hasPngExtension(const fs::path& file) {
   return ext == ".png";
 }
 
+[[noreturn]] void cannotList(const std::string& folder, int error) {
+  throw HostError("cannot list folder '" + folder + "': " + std::generic_category().message(error));
+}
+
+// Calls `take` with the name of every entry of the folder but "." and "..".
+// Read with the system's calls: the library's directory iterator allocates
+// inside functions that may not throw, so memory running out there aborts.
+template <class Take>
+void forEachName(const std::string& folder, Take take) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
+  if (!entries) cannotList(folder, errno);
+  errno = 0;
+  while (const dirent* entry = readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") take(name);
+    errno = 0;
+  }
+  if (errno != 0) cannotList(folder, errno);
+}
+
 ImageSequence listPattern(const std::string& sequenceText) {
   const fs::path patternPath(sequenceText);
   if (patternPath.parent_path().string().find('%') != std::string::npos) {
@@ -42,12 +63,9 @@ ImageSequence listPattern(const std::string& sequenceText) {
     throw HostError("'" + sequenceText + "': folder '" + folder.string() + "' does not exist");
 
   std::map<int, fs::path> byNumber;
-  fs::directory_iterator it(folder, ec);
-  if (ec) throw HostError("cannot list folder '" + folder.string() + "': " + ec.message());
-  for (const fs::directory_entry& entry : it) {
-    if (const auto number = pattern.match(entry.path().filename().string()))
-      byNumber.emplace(*number, entry.path());
-  }
+  forEachName(folder.string(), [&](const std::string& name) {
+    if (const auto number = pattern.match(name)) byNumber.emplace(*number, folder / name);
+  });
   if (byNumber.empty()) throw HostError("'" + sequenceText + "': no file matches the pattern");
   ImageSequence sequence;
   sequence.firstNumber = byNumber.begin()->first;
@@ -59,6 +77,7 @@ ImageSequence listPattern(const std::string& sequenceText) {
                       std::to_string(byNumber.begin()->first) + " to " +
                       std::to_string(byNumber.rbegin()->first) + ")");
     }
+    checkFrameFile(file);
     sequence.files.push_back(file);
     ++expected;
   }
@@ -88,30 +107,15 @@ int folderFirstNumber(const std::vector<fs::path>& files) {
   return *first;
 }
 
-// Read with the system's calls: the library's directory iterator allocates
-// inside functions that may not throw, so memory running out there aborts.
 ImageSequence listFolder(const std::string& sequenceText) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(sequenceText.c_str()), closedir);
-  if (!folder) {
-    throw HostError("cannot list folder '" + sequenceText +
-                    "': " + std::generic_category().message(errno));
-  }
   ImageSequence sequence;
   sequence.isFolder = true;
-  errno = 0;
-  while (const dirent* entry = readdir(folder.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  forEachName(sequenceText, [&](const std::string& name) {
     const fs::path file = fs::path(sequenceText) / name;
     std::error_code typeError;
     if (hasPngExtension(file) && fs::is_regular_file(file, typeError))
       sequence.files.push_back(file);
-    errno = 0;
-  }
-  if (errno != 0) {
-    throw HostError("cannot list folder '" + sequenceText +
-                    "': " + std::generic_category().message(errno));
-  }
+  });
   if (sequence.files.empty()) throw HostError("folder '" + sequenceText + "' holds no .png files");
   std::sort(sequence.files.begin(), sequence.files.end(), [](const fs::path& a, const fs::path& b) {
     return naturalLess(a.filename().string(), b.filename().string());

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "HostApp/FrameFile.h"
 #include "HostApp/HostError.h"
 #include "HostApp/TemporaryFile.h"
 
@@ -25,6 +27,7 @@ namespace {
 // callers.
 struct PngErrorState {
   char message[256];
+  bool outOfMemory;  // an allocation libpng (or zlib through it) asked for failed
 };
 
 // The system's text for an error number; unlike strerror, safe on the
@@ -42,12 +45,15 @@ std::string systemReason(int error) { return std::generic_category().message(err
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// libpng's allocations, noted when one fails: libpng reports that in words of
+// its own ("insufficient memory"), which tell nothing reliable by their text.
+png_voidp pngAllocate(png_structp png, png_alloc_size_t bytes) {
+  png_voidp block = std::malloc(bytes);
+  if (block == nullptr) static_cast<PngErrorState*>(png_get_mem_ptr(png))->outOfMemory = true;
+  return block;
+}
+
+void pngFree(png_structp, png_voidp block) { std::free(block); }
 
 struct ReadHandles {
   png_structp png = nullptr;
@@ -67,9 +73,11 @@ struct FileSource {
 void sourceRead(png_structp png, png_bytep data, png_size_t length) {
   auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
   if (std::fread(data, 1, length, source->file) == length) return;
+  const bool refused = std::ferror(source->file) != 0;
+  const int error = errno;
   std::snprintf(source->errors->message, sizeof source->errors->message, "%s",
-                std::ferror(source->file) != 0 ? systemReason(errno).c_str()
-                                               : "the file ends early (truncated?)");
+                refused ? systemReason(error).c_str() : "the file ends early (truncated?)");
+  if (refused && error == ENOMEM) source->errors->outOfMemory = true;
   png_error(png, "read failed");
 }
 
@@ -184,10 +192,7 @@ std::string quoted(const std::filesystem::path& file) { return "'" + file.string
 }  // namespace
 
 void readPngInto(const std::filesystem::path& file, const PngRowsFor& prepare) {
-  FilePtr handle(std::fopen(file.c_str(), "rb"));
-  if (!handle) {
-    throw HostError("cannot open " + quoted(file) + ": " + std::generic_category().message(errno));
-  }
+  const FilePtr handle = openFrameFile(file);
   png_byte signature[8] = {};
   if (std::fread(signature, 1, sizeof signature, handle.get()) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
@@ -196,19 +201,23 @@ void readPngInto(const std::filesystem::path& file, const PngRowsFor& prepare) {
 
   PngErrorState errors{};
   ReadHandles h;
-  h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-  if (h.png == nullptr) throw HostError("out of memory reading " + quoted(file));
-  h.info = png_create_info_struct(h.png);
-  if (h.info == nullptr) throw HostError("out of memory reading " + quoted(file));
+  h.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning,
+                                   &errors, pngAllocate, pngFree);
+  if (h.png != nullptr) h.info = png_create_info_struct(h.png);
+  if (h.info == nullptr) throw OutOfMemoryError("out of memory reading " + quoted(file));
   png_set_sig_bytes(h.png, sizeof signature);
+  // A failure for memory need not happen again: the frame may be read again.
+  auto cannotRead = [&] {
+    const std::string message = "cannot read PNG " + quoted(file) + ": " + errors.message;
+    if (errors.outOfMemory) throw OutOfMemoryError(message);
+    throw HostError(message);
+  };
 
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   png_size_t rowBytes = 0;
   FileSource source{handle.get(), &errors};
-  if (!readHeaderAsRgba(h.png, h.info, &source, &width, &height, &rowBytes)) {
-    throw HostError("cannot read PNG " + quoted(file) + ": " + errors.message);
-  }
+  if (!readHeaderAsRgba(h.png, h.info, &source, &width, &height, &rowBytes)) cannotRead();
   if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
     throw HostError("PNG " + quoted(file) + " is " + std::to_string(width) + " x " +
                     std::to_string(height) + ", larger than the " + std::to_string(kMaxImageSide) +
@@ -219,9 +228,7 @@ void readPngInto(const std::filesystem::path& file, const PngRowsFor& prepare) {
   }
   std::vector<std::uint8_t*> rows = prepare(static_cast<int>(width), static_cast<int>(height));
   if (rows.size() != height) throw HostError("no rows to read " + quoted(file) + " into");
-  if (!readRowsAndEnd(h.png, h.info, rows.data())) {
-    throw HostError("cannot read PNG " + quoted(file) + ": " + errors.message);
-  }
+  if (!readRowsAndEnd(h.png, h.info, rows.data())) cannotRead();
 }
 
 RgbaImage readPng(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "HostApp/HostError.h"
@@ -55,30 +56,47 @@ EffectInstance* EffectInstance::fromEffectRef(PF_ProgPtr effectRef) {
   return liveInstances().count(effectRef) != 0 ? static_cast<EffectInstance*>(effectRef) : nullptr;
 }
 
-PF_Err EffectInstance::addParam(PF_ParamIndex index, const PF_ParamDef* def) {
-  if (!acceptingParams_ || def == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  if (index != -1 && index != paramCount()) return PF_Err_INVALID_INDEX;
-  if (paramCount() >= kMaxParams) return PF_Err_OUT_OF_MEMORY;
-  if (!knownType(def->param_type)) return PF_Err_UNRECOGNIZED_PARAM_TYPE;
-  if (strnlen(def->name, sizeof def->name) == sizeof def->name) return PF_Err_BAD_CALLBACK_PARAM;
-
-  params_.push_back(*def);  // the plug-in may reuse its record once this returns
+EffectInstance::Binding EffectInstance::initialBinding(const PF_ParamDef& def) const {
   Binding binding;
-  switch (def->param_type) {
+  switch (def.param_type) {
     case PF_Param_LAYER:
-      if (def->u.ld.dephault == PF_LayerDefault_MYSELF) binding.layer = ownLayer_;
+      if (def.u.ld.dephault == PF_LayerDefault_MYSELF) binding.layer = ownLayer_;
       break;
     case PF_Param_FLOAT_SLIDER:
-      binding.slider = ScalarTrack(def->u.fs_d.value);
+      binding.slider = ScalarTrack(def.u.fs_d.value);
       break;
     case PF_Param_POINT:
       binding.point =
-          PointTrack(PointValue{def->u.td.x_value / 65536.0, def->u.td.y_value / 65536.0});
+          PointTrack(PointValue{def.u.td.x_value / 65536.0, def.u.td.y_value / 65536.0});
       break;
     default:
       break;
   }
-  bindings_.push_back(std::move(binding));
+  return binding;
+}
+
+PF_Err EffectInstance::addParam(PF_ParamIndex index, const PF_ParamDef* def) {
+  if (!acceptingParams_ || def == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  if (index != -1 && index != paramCount()) return PF_Err_INVALID_INDEX;
+  if (!knownType(def->param_type)) return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+  if (strnlen(def->name, sizeof def->name) == sizeof def->name) return PF_Err_BAD_CALLBACK_PARAM;
+  try {
+    if (paramCount() >= kMaxParams) {
+      throw HostError("the plug-in declares more parameters than the " +
+                      std::to_string(kMaxParams) + " the host takes, its layer included");
+    }
+    // All that can fail comes first: the two lists keep one length, and a
+    // plug-in that ignores the error reads no parameter that is half there.
+    Binding binding = initialBinding(*def);
+    params_.reserve(params_.size() + 1);
+    bindings_.reserve(bindings_.size() + 1);
+    params_.push_back(*def);  // the plug-in may reuse its record once this returns
+    static_assert(std::is_nothrow_move_constructible_v<Binding>);
+    bindings_.push_back(std::move(binding));
+  } catch (...) {
+    noteFailure(Failure{std::current_exception(), true, paramCount(), nullptr});
+    return PF_Err_OUT_OF_MEMORY;
+  }
   return PF_Err_NONE;
 }
 
@@ -190,12 +208,14 @@ PF_Err EffectInstance::checkout(PF_ParamIndex index, A_long time, A_long, A_u_lo
 }
 
 void EffectInstance::noteReadFailure(PF_ParamIndex index, A_long time, A_u_long scale) noexcept {
-  // The plug-in only learns that the checkout failed, and may carry on
-  // without the frame; the host reports why once the plug-in returns.
-  if (readFailure_) return;
-  readFailure_ = std::current_exception();
-  readFailureFrame_ = timeline_.frameIndexAt(time, scale).value_or(0);
-  readFailureLayer_ = layerOf(index);
+  noteFailure(Failure{std::current_exception(), false,
+                      timeline_.frameIndexAt(time, scale).value_or(0), layerOf(index)});
+}
+
+void EffectInstance::noteFailure(const Failure& failure) noexcept {
+  // The plug-in only learns the error code, and may carry on without what
+  // it asked for; the host reports why once the plug-in returns.
+  if (!failure_.thrown) failure_ = failure;
 }
 
 void EffectInstance::setTrailReadAhead(WorkerPool* pool, std::size_t depth) {
@@ -226,12 +246,14 @@ const Layer* EffectInstance::layerOf(PF_ParamIndex index) const {
   return bindings_[static_cast<std::size_t>(index - 1)].layer.get();
 }
 
-std::optional<std::string> EffectInstance::takeReadFailure() {
-  if (!readFailure_) return std::nullopt;
-  const std::exception_ptr failure = std::exchange(readFailure_, nullptr);
-  std::string where = "reading frame " + std::to_string(timeline_.numberOf(readFailureFrame_));
-  if (readFailureLayer_ != nullptr) where += " of " + readFailureLayer_->name();
-  return failureText(failure, where + " for the plug-in");
+std::optional<std::string> EffectInstance::takeFailure() {
+  if (!failure_.thrown) return std::nullopt;
+  const Failure failure = std::exchange(failure_, Failure{});
+  if (failure.addingParam)
+    return failureText(failure.thrown, "adding parameter " + std::to_string(failure.index));
+  std::string where = "reading frame " + std::to_string(timeline_.numberOf(failure.index));
+  if (failure.layer != nullptr) where += " of " + failure.layer->name();
+  return failureText(failure.thrown, where + " for the plug-in");
 }
 
 void setLayerRecord(PF_LayerDef& ld, const PixelWorld* frame) {

@@ -22,7 +22,8 @@ PluginHost::PluginHost(const EffectPlugin& plugin, A_u_long applId, const Timeli
   in_.pica_basicP = suites_.basicSuite();
 }
 
-PF_Err PluginHost::send(PF_Cmd cmd, const char* what, PF_ParamDef** params, PF_LayerDef* output) {
+PF_Err PluginHost::send(PF_Cmd cmd, const std::string& what, PF_ParamDef** params,
+                        PF_LayerDef* output) {
   // Each command starts from a clean out record; what the plug-in reports
   // in it is taken over by the caller.
   const PF_OutData previous = out_;
@@ -33,15 +34,16 @@ PF_Err PluginHost::send(PF_Cmd cmd, const char* what, PF_ParamDef** params, PF_L
   try {
     err = plugin_.entryPoint()(cmd, &in_, &out_, params, output);
   } catch (const std::exception& e) {
-    throw HostError(std::string("the plug-in let an exception escape from ") + what + ": " +
-                    e.what());
+    throw HostError("the plug-in let an exception escape from " + what + ": " + e.what());
   } catch (...) {
-    throw HostError(std::string("the plug-in let an exception escape from ") + what);
+    throw HostError("the plug-in let an exception escape from " + what);
   }
   // A suite that failed the plug-in for a reason of the host's stops the
   // render, whatever the plug-in made of the error.
   if (std::optional<std::string> failure = suites_.takeFailure())
     throw HostError(*failure + " during the plug-in's " + what);
+  // Likewise a callback: a checkout, or a parameter the host could not add.
+  if (std::optional<std::string> failure = effect_.takeFailure()) throw HostError(*failure);
   return err;
 }
 
@@ -90,6 +92,7 @@ void PluginHost::render(int frame, PixelWorld& output) {
   const Timeline& timeline = effect_.timeline();
   in_.current_time = timeline.timeOfFrame(frame);
   effect_.setRenderingFrame(frame);
+  // Every stop from here on names the frame.
   const std::string frameName = "frame " + std::to_string(timeline.numberOf(frame));
 
   // The parameter list holds every value at the current time; layers other
@@ -101,14 +104,14 @@ void PluginHost::render(int frame, PixelWorld& output) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PF_Err err = effect_.valueAt(static_cast<PF_ParamIndex>(i), in_.current_time,
                                        in_.time_scale, &records[i], i == 0 ? &input : nullptr);
-    if (err != PF_Err_NONE) throw HostError("cannot fill parameter " + std::to_string(i));
+    if (err != PF_Err_NONE)
+      throw HostError("cannot fill parameter " + std::to_string(i) + " for " + frameName);
     params[i] = &records[i];
   }
   PF_LayerDef outputDef{};
   setLayerRecord(outputDef, &output);
 
-  const PF_Err err = send(PF_Cmd_RENDER, "render", params.data(), &outputDef);
-  if (std::optional<std::string> failure = effect_.takeReadFailure()) throw HostError(*failure);
+  const PF_Err err = send(PF_Cmd_RENDER, "render of " + frameName, params.data(), &outputDef);
   if (err == PF_Err_OUT_OF_MEMORY) {
     throw HostError("the plug-in ran out of memory rendering " + frameName + " (error " +
                     std::to_string(err) +
